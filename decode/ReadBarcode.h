@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A row of binarised cells (one a pixel, left to right; 0 light, non-zero dark)
+// or of run widths (one a run, 1 to 255 cells). After TrimBarcodeData and
+// ToRunLengths the widths begin and end with a bar: even indexes are bars, odd
+// indexes are spaces, and the count is odd.
+using TBarcodeData = std::vector<std::uint8_t>;
+
+// Rows are passed read-only as the address of the first cell and the highest
+// index (length - 1; -1 for an empty row, whose address is then not read).
+
+// Copies the cells from the first to the last dark cell of the row into Trimmed
+// (replacing what it held) and returns true. A row without a dark cell returns
+// false with the "not barcode data" message and leaves Trimmed unchanged. The
+// message is not touched on success.
+bool TrimBarcodeData(const std::uint8_t* Data, std::int32_t HighIndex, TBarcodeData& Trimmed,
+                     std::string& Message);
+
+// Replaces Widths by the lengths of the runs of equal cells and returns their
+// number. Raises ERangeError for an empty row or a run of 256 or more cells.
+std::int32_t ToRunLengths(const TBarcodeData& Cells, TBarcodeData& Widths);
+
+// Decodes the row as one JAN (EAN-13) symbol that fills the trimmed row. On
+// success Text holds the 13 digits, the check digit not verified, and Message
+// is untouched. On failure Message names the first test that failed and Text
+// carries no result. A run of 256 or more equal cells raises ERangeError.
+bool ReadJan(const std::uint8_t* Data, std::int32_t HighIndex, std::string& Text,
+             std::string& Message);
+
+// The first JAN digit whose row of left-half parities (0 odd, 1 even) equals
+// Parity[0..HighIndex], or '\0' when no row does.
+char FindJanPrefix(const std::int32_t* Parity, std::int32_t HighIndex);
+
+// Decodes the row as one CODE39 symbol from its start to its stop character "*".
+// On success Text holds the characters between them and Message is untouched.
+// On failure Message names the first test that failed; Text is left as it came
+// in, except after a start or stop failure, where it holds every character read.
+// A run of 256 or more equal cells raises ERangeError.
+bool ReadCode39(const std::uint8_t* Data, std::int32_t HighIndex, std::string& Text,
+                std::string& Message);

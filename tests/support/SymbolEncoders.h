@@ -1,0 +1,39 @@
+#pragma once
+
+// Small encoders for synthetic test rows, written from the symbologies' published
+// bit patterns rather than from the decoder's tables, so that a wrong table in
+// the decoder cannot be mirrored here.
+
+#include "decode/ReadBarcode.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace TestSupport {
+
+using TRuns = std::vector<int>; // run widths, the first a bar
+
+// The 95 modules of an EAN-13 symbol ('1' dark, '0' light), guards included.
+std::string JanModules(std::string_view ThirteenDigits);
+
+// The widths of the runs of equal characters in a module string, times Scale.
+TRuns RunsOfModules(std::string_view Modules, int Scale = 1);
+
+// The 59 run widths of an EAN-13 symbol at Scale pixels a module.
+TRuns JanRuns(std::string_view ThirteenDigits, int Scale = 1);
+
+// The run widths of a Code 39 symbol, Text including its start and stop "*":
+// Thin and Thick pixels for narrow and wide elements, Gap pixels between characters.
+TRuns Code39Runs(std::string_view Text, int Thin, int Thick, int Gap);
+
+// Cells for runs (bar first), with Margin light cells on both sides.
+TBarcodeData CellsOfRuns(const TRuns& Runs, int Margin = 10);
+
+// The runs in reverse order, as a row read from right to left.
+TRuns Reversed(TRuns Runs);
+
+// The EAN-13 check digit of the first twelve digits.
+char JanCheckDigit(std::string_view TwelveDigits);
+
+} // namespace TestSupport
