@@ -28,3 +28,32 @@ TEST(ZintPictures, JanReadsAtEveryModuleWidth)
 }
 
 } // namespace
+
+namespace {
+
+// zint draws Code 39 with wide elements twice as wide as narrow ones and no quiet zone.
+TEST(ZintPictures, Code39ReadsAtSeveralModuleWidths)
+{
+    const std::string Data[] = {"0123456789", "ABCDEFGHIJKLM", "NOPQRSTUVWXYZ", "A-B.C D$E/F+G%H",
+                                "CODE 39"};
+    int Index = 0;
+    for (const auto& Text : Data) {
+        for (int PixelsPerModule : {1, 2, 3, 5}) {
+            SCOPED_TRACE(Text + " at " + std::to_string(PixelsPerModule) + " px");
+            const QImage Picture =
+                ZintPicture({"-b", "CODE39", "-d", QString::fromStdString(Text), "--notext",
+                             "--scale", ZintScale(PixelsPerModule)},
+                            QString("code39-%1-%2.bmp").arg(Index).arg(PixelsPerModule));
+            ASSERT_FALSE(Picture.isNull());
+            const auto Cells = SampleMiddleRow(Picture);
+            std::string Decoded, Message;
+            EXPECT_TRUE(ReadCode39(Cells.data(), static_cast<std::int32_t>(Cells.size()) - 1,
+                                   Decoded, Message))
+                << Message;
+            EXPECT_EQ(Decoded, Text);
+        }
+        ++Index;
+    }
+}
+
+} // namespace
