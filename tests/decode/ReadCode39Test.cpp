@@ -119,7 +119,8 @@ TEST(ReadCode39, ClassificationWindowsAreHalfOfThin)
     // unknown pattern, anything else ends the decode.
     for (int Width = 1; Width <= 12; ++Width) {
         SCOPED_TRACE("width " + std::to_string(Width));
-        const auto Result = Read(CellsOfRuns(WithRun(Symbol("*A*", 5, 8), NarrowElementOfA, Width)));
+        const auto Result =
+            Read(CellsOfRuns(WithRun(Symbol("*A*", 5, 8), NarrowElementOfA, Width)));
         if (Width >= 3 && Width <= 5) {
             EXPECT_TRUE(Result.Ok);
             EXPECT_EQ(Result.Text, "A");

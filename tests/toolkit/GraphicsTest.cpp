@@ -1,0 +1,78 @@
+#include "toolkit/Exception.h"
+#include "toolkit/Graphics.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TColor PixelAt(const TBitmap& Bitmap, int X, int Y)
+{
+    const std::uint8_t* P = Bitmap.ScanLine(Y) + 3 * X;
+    return TColor(P[2], P[1], P[0]);
+}
+
+TEST(TBitmap, RowsAreBlueGreenRedFromTheTop)
+{
+    QImage Picture(3, 2, QImage::Format_RGB32);
+    Picture.fill(Qt::white);
+    Picture.setPixel(1, 1, qRgb(10, 20, 30));
+    const TBitmap Bitmap(Picture);
+    const std::uint8_t* Row = Bitmap.ScanLine(1);
+    EXPECT_EQ((std::vector<int>{Row[3], Row[4], Row[5]}), (std::vector<int>{30, 20, 10}));
+    EXPECT_THROW(Bitmap.ScanLine(2), ERangeError);
+    EXPECT_THROW(Bitmap.ScanLine(-1), ERangeError);
+}
+
+TEST(TBitmap, TransparentPixelsBecomeWhite)
+{
+    QImage Picture(2, 1, QImage::Format_ARGB32);
+    Picture.setPixel(0, 0, qRgba(0, 0, 0, 0));
+    Picture.setPixel(1, 0, qRgba(0, 0, 0, 255));
+    const TBitmap Bitmap(Picture);
+    EXPECT_EQ(PixelAt(Bitmap, 0, 0), clWhite);
+    EXPECT_EQ(PixelAt(Bitmap, 1, 0), clBlack);
+}
+
+TEST(TCanvas, FillAndDrawAreClipped)
+{
+    TBitmap Target;
+    Target.SetSize(6, 4);
+    Target.Canvas().Brush.Color = clWhite;
+    Target.Canvas().FillRect({-10, -10, 100, 100});
+
+    QImage Picture(4, 3, QImage::Format_RGB32);
+    Picture.fill(qRgb(1, 2, 3));
+    Target.Canvas().Draw(-2, 2, TBitmap(Picture)); // covers columns 0-1, rows 2-3
+    Target.Canvas().Draw(5, -1, TBitmap(Picture)); // covers column 5, rows 0-1
+    for (int Y = 0; Y < 4; ++Y)
+        for (int X = 0; X < 6; ++X) {
+            const bool Covered = (X <= 1 && Y >= 2) || (X == 5 && Y <= 1);
+            EXPECT_EQ(PixelAt(Target, X, Y), Covered ? TColor(1, 2, 3) : clWhite) << X << ", " << Y;
+        }
+}
+
+TEST(TCanvas, LineToLeavesOutItsEndPoint)
+{
+    TBitmap Target;
+    Target.SetSize(5, 5);
+    Target.Canvas().FillRect({0, 0, 5, 5});
+    Target.Canvas().MoveTo(0, 0);
+    Target.Canvas().LineTo(4, 4);
+    for (int I = 0; I < 5; ++I)
+        EXPECT_EQ(PixelAt(Target, I, I), I < 4 ? clBlack : clWhite) << I;
+    EXPECT_EQ(Target.Canvas().PenPos(), (TPoint{4, 4}));
+}
+
+TEST(TBitmap, ResizingToTheSameSizeKeepsThePixels)
+{
+    TBitmap Bitmap;
+    Bitmap.SetSize(4, 4);
+    const std::uint8_t* Before = Bitmap.ScanLine(0);
+    Bitmap.SetWidth(4);
+    Bitmap.SetHeight(4);
+    EXPECT_EQ(Bitmap.ScanLine(0), Before);
+    Bitmap.SetSize(0, 4);
+    EXPECT_TRUE(Bitmap.Empty());
+}
+
+} // namespace
