@@ -18,6 +18,9 @@ build: configure
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure --timeout 600
 
+run: build
+	$(BUILD_DIR)/ui/barcode-reader
+
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 

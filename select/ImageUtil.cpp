@@ -1,13 +1,19 @@
 #include "select/ImageUtil.h"
 
-#include "toolkit/Checked.h"
+#include "select/ReadSelection.h"
 #include "toolkit/Graphics.h"
 #include "toolkit/PaintBox.h"
 
 namespace {
 
-std::int32_t Min(std::int32_t A, std::int32_t B) { return A < B ? A : B; }
-std::int32_t Max(std::int32_t A, std::int32_t B) { return B > A ? B : A; }
+std::int32_t Min(std::int32_t A, std::int32_t B)
+{
+    return A < B ? A : B;
+}
+std::int32_t Max(std::int32_t A, std::int32_t B)
+{
+    return B > A ? B : A;
+}
 
 } // namespace
 
@@ -16,15 +22,13 @@ TImageSelect::TImageSelect(TPaintBox* PaintBox)
       FOldMouseMove(PaintBox->OnMouseMove), FOldMouseUp(PaintBox->OnMouseUp)
 {
     FPaintBox->OnMouseDown = [this](TObject* Sender, TMouseButton Button, TShiftState Shift,
-                                    std::int32_t X, std::int32_t Y) {
-        MouseDown(Sender, Button, Shift, X, Y);
-    };
+                                    std::int32_t X,
+                                    std::int32_t Y) { MouseDown(Sender, Button, Shift, X, Y); };
     FPaintBox->OnMouseMove = [this](TObject* Sender, TShiftState Shift, std::int32_t X,
                                     std::int32_t Y) { MouseMove(Sender, Shift, X, Y); };
     FPaintBox->OnMouseUp = [this](TObject* Sender, TMouseButton Button, TShiftState Shift,
-                                  std::int32_t X, std::int32_t Y) {
-        MouseUp(Sender, Button, Shift, X, Y);
-    };
+                                  std::int32_t X,
+                                  std::int32_t Y) { MouseUp(Sender, Button, Shift, X, Y); };
 }
 
 TImageSelect::~TImageSelect()
@@ -55,8 +59,8 @@ void TImageSelect::MouseMove(TObject* Sender, TShiftState Shift, std::int32_t X,
     FPaintBox->Repaint();
 }
 
-void TImageSelect::MouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift,
-                           std::int32_t X, std::int32_t Y)
+void TImageSelect::MouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, std::int32_t X,
+                           std::int32_t Y)
 {
     if (FOldMouseUp)
         FOldMouseUp(Sender, Button, Shift, X, Y);
@@ -75,7 +79,7 @@ void TImageSelect::SetRectToPointer(std::int32_t X, std::int32_t Y)
 
 std::int32_t TImageSelect::CenterY() const
 {
-    return Checked::Add(FRect.Top, Checked::Sub(FRect.Bottom, FRect.Top) / 2);
+    return MiddleRow(FRect);
 }
 
 void TImageSelect::DrawSelection(TCanvas& Canvas) const

@@ -19,7 +19,7 @@ class TPaintBox;
 // The paint box must outlive the tool. Several tools on one paint box must be
 // destroyed in the reverse order of their creation.
 class TImageSelect {
-public:
+  public:
     explicit TImageSelect(TPaintBox* PaintBox);
     virtual ~TImageSelect();
     TImageSelect(const TImageSelect&) = delete;
@@ -43,7 +43,7 @@ public:
     // canvas with a solid black pen and a solid brush.
     void DrawSelection(TCanvas& Canvas) const;
 
-private:
+  private:
     void SetRectToPointer(std::int32_t X, std::int32_t Y);
 
     TPaintBox* FPaintBox;

@@ -16,7 +16,7 @@ enum class TMouseButton { mbLeft, mbRight, mbMiddle };
 // The keys and mouse buttons held during a mouse event, and whether the press
 // is the second of a double click.
 class TShiftState {
-public:
+  public:
     enum TShift : std::uint8_t {
         ssShift = 1 << 0,
         ssAlt = 1 << 1,
@@ -40,7 +40,7 @@ public:
 
     friend bool operator==(TShiftState, TShiftState) = default;
 
-private:
+  private:
     std::uint8_t FBits = 0;
 };
 

@@ -77,7 +77,8 @@ void TCanvas::Draw(std::int32_t X, std::int32_t Y, const TBitmap& Source)
 {
     const std::int32_t Left = std::max(X, 0);
     const std::int32_t Top = std::max(Y, 0);
-    const std::int64_t Right = std::min<std::int64_t>(std::int64_t{X} + Source.Width(), FBitmap.Width());
+    const std::int64_t Right =
+        std::min<std::int64_t>(std::int64_t{X} + Source.Width(), FBitmap.Width());
     const std::int64_t Bottom =
         std::min<std::int64_t>(std::int64_t{Y} + Source.Height(), FBitmap.Height());
     if (Left >= Right || Top >= Bottom)
@@ -108,7 +109,10 @@ void TCanvas::Rectangle(std::int32_t Left, std::int32_t Top, std::int32_t Right,
     }
 }
 
-void TCanvas::MoveTo(std::int32_t X, std::int32_t Y) { FPenPos = {X, Y}; }
+void TCanvas::MoveTo(std::int32_t X, std::int32_t Y)
+{
+    FPenPos = {X, Y};
+}
 
 void TCanvas::LineTo(std::int32_t X, std::int32_t Y)
 {

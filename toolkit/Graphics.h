@@ -36,7 +36,7 @@ class TBitmap;
 // brush its gaps leave what lies beneath, with a solid brush they are painted
 // white, the background colour. Everything is clipped to the bitmap.
 class TCanvas {
-public:
+  public:
     explicit TCanvas(TBitmap& Bitmap) : FBitmap(Bitmap) {}
     TCanvas(const TCanvas&) = delete;
     TCanvas& operator=(const TCanvas&) = delete;
@@ -58,7 +58,7 @@ public:
 
     TPoint PenPos() const { return FPenPos; }
 
-private:
+  private:
     void SetPixel(std::int32_t X, std::int32_t Y, const TColor& Color);
     void PenPixel(std::int32_t X, std::int32_t Y);
     void Fill(std::int32_t Left, std::int32_t Top, std::int32_t Right, std::int32_t Bottom,
@@ -71,7 +71,7 @@ private:
 // A picture of 24 bits per pixel, each row the bytes blue, green, red from the
 // left, rows counted from the top. An empty bitmap has no pixels and draws nothing.
 class TBitmap {
-public:
+  public:
     TBitmap() : FCanvas(*this) {}
     // Takes a copy of Picture, converted to the 24-bit layout once, here.
     explicit TBitmap(const QImage& Picture);
@@ -94,7 +94,7 @@ public:
     TCanvas& Canvas() { return FCanvas; }
     const QImage& Image() const { return FImage; }
 
-private:
+  private:
     QImage FImage;
     TCanvas FCanvas;
 };

@@ -80,14 +80,20 @@ void TPaintBox::ReportButton(const TMouseEvent& Handler, QMouseEvent* Event, boo
     Handler(this, *Button, ShiftOf(Event->modifiers(), Event->buttons(), DoubleClick), At.X, At.Y);
 }
 
-void TPaintBox::mousePressEvent(QMouseEvent* Event) { ReportButton(OnMouseDown, Event, false); }
+void TPaintBox::mousePressEvent(QMouseEvent* Event)
+{
+    ReportButton(OnMouseDown, Event, false);
+}
 
 void TPaintBox::mouseDoubleClickEvent(QMouseEvent* Event)
 {
     ReportButton(OnMouseDown, Event, true);
 }
 
-void TPaintBox::mouseReleaseEvent(QMouseEvent* Event) { ReportButton(OnMouseUp, Event, false); }
+void TPaintBox::mouseReleaseEvent(QMouseEvent* Event)
+{
+    ReportButton(OnMouseUp, Event, false);
+}
 
 void TPaintBox::mouseMoveEvent(QMouseEvent* Event)
 {
@@ -98,8 +104,7 @@ void TPaintBox::mouseMoveEvent(QMouseEvent* Event)
 }
 
 void BitBlt(QPainter& Target, std::int32_t X, std::int32_t Y, std::int32_t Width,
-            std::int32_t Height, const TBitmap& Source, std::int32_t SourceX,
-            std::int32_t SourceY)
+            std::int32_t Height, const TBitmap& Source, std::int32_t SourceX, std::int32_t SourceY)
 {
     Target.drawImage(QPoint(X, Y), Source.Image(), QRect(SourceX, SourceY, Width, Height));
 }

@@ -13,7 +13,7 @@ class TBitmap;
 // OnMouseMove; a release as OnMouseUp; coordinates in its own pixels. While
 // OnPaint runs, Canvas() is the painter of the widget's surface.
 class TPaintBox : public QWidget {
-public:
+  public:
     explicit TPaintBox(QWidget* Parent = nullptr);
 
     TMouseEvent OnMouseDown;
@@ -32,14 +32,14 @@ public:
     // The painter of the current paint event; null outside OnPaint.
     QPainter* Canvas() const { return FCanvas; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* Event) override;
     void mousePressEvent(QMouseEvent* Event) override;
     void mouseDoubleClickEvent(QMouseEvent* Event) override;
     void mouseMoveEvent(QMouseEvent* Event) override;
     void mouseReleaseEvent(QMouseEvent* Event) override;
 
-private:
+  private:
     void ReportButton(const TMouseEvent& Handler, QMouseEvent* Event, bool DoubleClick);
 
     QPainter* FCanvas = nullptr;
@@ -48,5 +48,4 @@ private:
 // Copies Width x Height pixels of Source from (SourceX, SourceY) onto Target at
 // (X, Y), as the Windows BitBlt with SRCCOPY does.
 void BitBlt(QPainter& Target, std::int32_t X, std::int32_t Y, std::int32_t Width,
-            std::int32_t Height, const TBitmap& Source, std::int32_t SourceX,
-            std::int32_t SourceY);
+            std::int32_t Height, const TBitmap& Source, std::int32_t SourceX, std::int32_t SourceY);

@@ -33,8 +33,8 @@ enum class TKind { Press, DoubleClick, Move, Release };
 struct TStep {
     TKind Kind;
     QPoint At;
-    Qt::MouseButton Button = Qt::LeftButton;   // pressed or released; none for a move
-    Qt::MouseButtons Held = Qt::LeftButton;    // held after the event
+    Qt::MouseButton Button = Qt::LeftButton; // pressed or released; none for a move
+    Qt::MouseButtons Held = Qt::LeftButton;  // held after the event
     Qt::KeyboardModifiers Keys = Qt::NoModifier;
 };
 
@@ -70,32 +70,53 @@ struct TDragCase {
 };
 
 const TDragCase DragCases[] = {
-    {"no press: moves and releases change nothing", {Move(5, 5, {}), Release(9, 9)},
-     {-1, -1, -1, -1}, 0, false},
+    {"no press: moves and releases change nothing",
+     {Move(5, 5, {}), Release(9, 9)},
+     {-1, -1, -1, -1},
+     0,
+     false},
     {"press alone does not repaint", {Press(20, 30)}, {20, 30, 20, 30}, 0, true},
-    {"press and release at one point", {Press(20, 30), Release(20, 30)}, {20, 30, 20, 30}, 1, false},
+    {"press and release at one point",
+     {Press(20, 30), Release(20, 30)},
+     {20, 30, 20, 30},
+     1,
+     false},
     {"down and right", {Press(10, 40), Move(30, 60), Release(50, 90)}, {10, 40, 50, 90}, 2, false},
     {"down and left", {Press(50, 40), Move(30, 60), Release(10, 90)}, {10, 40, 50, 90}, 2, false},
     {"up and left", {Press(50, 90), Move(30, 60), Release(10, 40)}, {10, 40, 50, 90}, 2, false},
     {"up and right", {Press(10, 90), Release(50, 40)}, {10, 40, 50, 90}, 1, false},
-    {"ends outside the box, not clipped", {Press(30, 100), Move(-20, 300), Release(-20, 300)},
-     {-20, 100, 30, 300}, 2, false},
-    {"right button with Shift", {Press(10, 40, Qt::RightButton, Qt::ShiftModifier),
-                                 Release(50, 90, Qt::RightButton)},
-     {10, 40, 50, 90}, 1, false},
+    {"ends outside the box, not clipped",
+     {Press(30, 100), Move(-20, 300), Release(-20, 300)},
+     {-20, 100, 30, 300},
+     2,
+     false},
+    {"right button with Shift",
+     {Press(10, 40, Qt::RightButton, Qt::ShiftModifier), Release(50, 90, Qt::RightButton)},
+     {10, 40, 50, 90},
+     1,
+     false},
     {"middle button with Ctrl and Alt",
      {Press(10, 40, Qt::MiddleButton, Qt::ControlModifier | Qt::AltModifier),
       Release(50, 90, Qt::MiddleButton)},
-     {10, 40, 50, 90}, 1, false},
+     {10, 40, 50, 90},
+     1,
+     false},
     {"a second press restarts; moves after the release change nothing",
      {Press(10, 10), Move(50, 50), Press(100, 100, Qt::RightButton), Move(120, 130),
       Release(120, 130, Qt::RightButton), Move(150, 150, {}), Release(160, 160)},
-     {100, 100, 120, 130}, 3, false},
+     {100, 100, 120, 130},
+     3,
+     false},
     {"a release that never arrived: moves without a button go on",
-     {Press(10, 10), Move(40, 20), Move(60, 70, {})}, {10, 10, 60, 70}, 2, true},
+     {Press(10, 10), Move(40, 20), Move(60, 70, {})},
+     {10, 10, 60, 70},
+     2,
+     true},
     {"double click restarts at its point",
      {Press(10, 10), Release(10, 10), {TKind::DoubleClick, {12, 14}}, Release(30, 40)},
-     {12, 14, 30, 40}, 2, false},
+     {12, 14, 30, 40},
+     2,
+     false},
 };
 
 TEST(TImageSelect, DragsSetTheNormalisedRectangleAndRepaint)
@@ -130,12 +151,16 @@ struct TRecorder {
     void Install(TPaintBox& Box)
     {
         Box.OnMouseDown = [this](TObject* S, TMouseButton B, TShiftState Sh, std::int32_t X,
-                                 std::int32_t Y) { Calls.push_back({'D', S, B, Sh, X, Y, Seen()}); };
+                                 std::int32_t Y) {
+            Calls.push_back({'D', S, B, Sh, X, Y, Seen()});
+        };
         Box.OnMouseMove = [this](TObject* S, TShiftState Sh, std::int32_t X, std::int32_t Y) {
             Calls.push_back({'M', S, TMouseButton::mbLeft, Sh, X, Y, Seen()});
         };
         Box.OnMouseUp = [this](TObject* S, TMouseButton B, TShiftState Sh, std::int32_t X,
-                               std::int32_t Y) { Calls.push_back({'U', S, B, Sh, X, Y, Seen()}); };
+                               std::int32_t Y) {
+            Calls.push_back({'U', S, B, Sh, X, Y, Seen()});
+        };
     }
 };
 
@@ -147,7 +172,7 @@ TEST(TImageSelect, ChainsToTheHandlersItFoundAndPutsThemBack)
     auto Select = std::make_unique<TImageSelect>(&Shown.Box);
     Recorder.Watched = Select.get();
 
-    Send(Shown.Box, Move(3, 4, {}));                             // idle: still chained
+    Send(Shown.Box, Move(3, 4, {})); // idle: still chained
     Send(Shown.Box, Press(10, 20, Qt::RightButton, Qt::ShiftModifier));
     Send(Shown.Box, Move(30, 40, Qt::RightButton));
     Send(Shown.Box, Release(50, 60, Qt::RightButton));
@@ -218,8 +243,13 @@ TEST(TImageSelect, CenterYRoundsTowardZeroAndDetectsOverflow)
     struct {
         std::int32_t Top, Bottom, Center;
     } const Cases[] = {
-        {10, 20, 15}, {10, 21, 15}, {7, 7, 7}, {-21, -10, -16}, {-3, 0, -2},
-        {INT_MIN, -1, -1073741825}, {0, INT_MAX, INT_MAX / 2},
+        {10, 20, 15},
+        {10, 21, 15},
+        {7, 7, 7},
+        {-21, -10, -16},
+        {-3, 0, -2},
+        {INT_MIN, -1, -1073741825},
+        {0, INT_MAX, INT_MAX / 2},
     };
     for (const auto& Case : Cases) {
         Select.MouseDown(&Box, TMouseButton::mbLeft, {}, 0, Case.Top);
@@ -273,8 +303,8 @@ TEST(TImageSelect, DrawSelectionDrawsADottedFrameAndTheRedMiddleRow)
 
     for (int Y = 0; Y < 10; ++Y) {
         for (int X = 0; X < 12; ++X) {
-            const bool OnFrame =
-                (X >= 2 && X <= 8 && (Y == 2 || Y == 6)) || (Y >= 2 && Y <= 6 && (X == 2 || X == 8));
+            const bool OnFrame = (X >= 2 && X <= 8 && (Y == 2 || Y == 6)) ||
+                                 (Y >= 2 && Y <= 6 && (X == 2 || X == 8));
             TColor Expected = Picture;
             if (Y == 4 && X >= 2 && X <= 8)
                 Expected = clRed;

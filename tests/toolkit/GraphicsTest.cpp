@@ -1,5 +1,5 @@
-#include "toolkit/Exception.h"
 #include "toolkit/Graphics.h"
+#include "toolkit/Exception.h"
 
 #include <gtest/gtest.h>
 

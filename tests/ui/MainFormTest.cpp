@@ -1,0 +1,335 @@
+#include "ui/Unit1.h"
+
+#include "select/ImageUtil.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/ZintPictures.h"
+#include "toolkit/Application.h"
+#include "toolkit/PaintBox.h"
+#include "toolkit/Picture.h"
+
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFontInfo>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+using namespace TestSupport;
+
+const QString Digits = "4006381333931";
+const QString NotBarcodeData = "バーコードデータではありません。";
+
+// Waits until Condition holds, letting events run; false on time-out.
+bool WaitFor(const std::function<bool()>& Condition, int Milliseconds = 3000)
+{
+    QElapsedTimer Timer;
+    Timer.start();
+    while (!Condition()) {
+        if (Timer.elapsed() > Milliseconds)
+            return false;
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+// Runs Action on the next modal dialog once it is open.
+void WhenModal(std::function<void(QWidget*)> Action)
+{
+    auto* Poll = new QTimer;
+    QObject::connect(Poll, &QTimer::timeout, [Poll, Action] {
+        if (QWidget* Modal = QApplication::activeModalWidget()) {
+            Poll->stop();
+            Poll->deleteLater();
+            Action(Modal);
+        }
+    });
+    Poll->start(10);
+}
+
+QImage EanPicture()
+{
+    return ZintPicture({"-b", "EANX", "-d", Digits.left(12), "--notext", "--scale", ZintScale(2)},
+                       "window-ean.bmp");
+}
+
+class MainFormTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        Form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form));
+    }
+
+    void SendMouse(QEvent::Type Type, QPoint At, Qt::MouseButtons Held)
+    {
+        QMouseEvent Event(Type, QPointF(At), Form.PaintBox1->mapToGlobal(QPointF(At)),
+                          Type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, Held,
+                          Qt::NoModifier);
+        QApplication::sendEvent(Form.PaintBox1, &Event);
+    }
+
+    // A drag with real mouse events on the picture area, in three moves.
+    void Drag(QPoint From, QPoint To)
+    {
+        SendMouse(QEvent::MouseButtonPress, From, Qt::LeftButton);
+        for (int Step = 1; Step <= 3; ++Step)
+            SendMouse(QEvent::MouseMove, From + (To - From) * Step / 3, Qt::LeftButton);
+        SendMouse(QEvent::MouseButtonRelease, To, Qt::NoButton);
+    }
+
+    void Paste(const QImage& Picture)
+    {
+        QGuiApplication::clipboard()->setImage(Picture);
+        QTest::mouseClick(Form.BitBtn1, Qt::LeftButton);
+    }
+
+    QString Result() const { return Form.Edit1->text(); }
+    QImage Shown() { return Form.PaintBox1->grab().toImage(); }
+
+    TMainForm Form;
+};
+
+TEST_F(MainFormTest, StartsAsDesigned)
+{
+    EXPECT_EQ(Form.windowTitle(), "MainForm");
+    EXPECT_EQ(Form.size(), QSize(407, 297));
+    EXPECT_EQ(Form.Panel1->geometry(), QRect(0, 0, 407, 73));
+    EXPECT_EQ(Form.BitBtn1->geometry(), QRect(8, 8, 193, 25));
+    EXPECT_EQ(Form.BitBtn2->geometry(), QRect(208, 8, 193, 25));
+    EXPECT_EQ(Form.Edit1->geometry(), QRect(208, 40, 193, 21));
+    EXPECT_EQ(Form.PaintBox1->size(), QSize(407, 224));
+    EXPECT_EQ(Form.BitBtn1->text(), "クリップボードから貼り付ける");
+    EXPECT_EQ(Form.BitBtn2->text(), "ファイルから読み込む");
+    EXPECT_EQ(Form.RadioButton1->text(), "CODE39");
+    EXPECT_EQ(Form.RadioButton2->text(), "JAN");
+    EXPECT_TRUE(Form.RadioButton2->isChecked());
+    EXPECT_FALSE(Form.RadioButton1->isChecked());
+    EXPECT_EQ(Result(), "Edit1");
+    EXPECT_FALSE(Form.Edit1->isReadOnly());
+    EXPECT_FALSE(Form.Image1->isVisible());
+    EXPECT_TRUE(Form.PaintBox1->Opaque());
+    EXPECT_TRUE(QFontInfo(Form.BitBtn1->font()).family().contains("Gothic", Qt::CaseInsensitive))
+        << QFontInfo(Form.BitBtn1->font()).family().toStdString();
+    EXPECT_EQ(QFontInfo(Form.font()).pixelSize(), 13);
+
+    const QImage Area = Shown();
+    for (int Y = 0; Y < Area.height(); Y += 7)
+        for (int X = 0; X < Area.width(); X += 7)
+            ASSERT_EQ(Area.pixelColor(X, Y), QColor(Qt::white)) << X << ", " << Y;
+}
+
+TEST_F(MainFormTest, PastedPictureDecodesWhereTheSelectionLies)
+{
+    const QImage Picture = EanPicture(); // 226 x 110 pixels
+    ASSERT_FALSE(Picture.isNull());
+    Paste(Picture);
+    EXPECT_EQ(Result(), "Edit1") << "no selection yet: nothing decoded";
+
+    struct {
+        const char* Reason;
+        QPoint From, To;
+        QString Expected; // empty: Edit1 unchanged
+    } const Cases[] = {
+        {"across the symbol", {0, 40}, {300, 60}, Digits},
+        {"from the right, upwards", {300, 70}, {0, 30}, Digits},
+        {"past the left edge", {-60, 50}, {300, 50}, Digits},
+        {"past the right edge", {0, 50}, {2000, 50}, Digits},
+        {"middle row above the area", {0, -40}, {300, -10}, ""},
+        {"middle row below the area", {0, 230}, {300, 260}, ""},
+        {"press and release at one point", {50, 50}, {50, 50}, ""},
+        {"wholly right of the area", {500, 50}, {600, 50}, ""},
+        {"white below the picture", {0, 150}, {400, 150}, NotBarcodeData},
+        {"half the symbol", {0, 50}, {100, 50}, "JANではありません。"},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Reason);
+        Form.Edit1->setText("before");
+        Drag(Case.From, Case.To);
+        EXPECT_EQ(Result(), Case.Expected.isEmpty() ? "before" : Case.Expected);
+    }
+}
+
+TEST_F(MainFormTest, SymbologyTakesEffectAtTheNextRepaint)
+{
+    Paste(EanPicture());
+    Drag({0, 50}, {300, 50});
+    ASSERT_EQ(Result(), Digits);
+    QTest::mouseClick(Form.RadioButton1, Qt::LeftButton);
+    EXPECT_TRUE(Form.RadioButton1->isChecked());
+    EXPECT_FALSE(Form.RadioButton2->isChecked());
+    QTest::qWait(20);
+    EXPECT_EQ(Result(), Digits) << "choosing alone neither repaints nor decodes";
+    Drag({0, 50}, {300, 50});
+    EXPECT_EQ(Result(), "太線が細線に比べて充分な太さがありません。");
+}
+
+TEST_F(MainFormTest, PasteWithoutAPictureChangesNothing)
+{
+    Paste(EanPicture());
+    Drag({0, 50}, {300, 50});
+    const QImage Before = Shown();
+    QGuiApplication::clipboard()->setText("4006381333931");
+    QTest::mouseClick(Form.BitBtn1, Qt::LeftButton);
+    EXPECT_EQ(Result(), Digits);
+    EXPECT_EQ(Shown(), Before);
+}
+
+TEST_F(MainFormTest, LongRunShowsTheRangeErrorAndStillDrawsEverything)
+{
+    QImage Picture(400, 60, QImage::Format_RGB32);
+    Picture.fill(Qt::white);
+    for (int Y = 0; Y < 60; ++Y) {
+        Picture.setPixel(10, Y, qRgb(0, 0, 0));
+        Picture.setPixel(300, Y, qRgb(0, 0, 0)); // 289 light pixels between
+    }
+    Paste(Picture);
+    Drag({0, 20}, {350, 41}); // middle row 30, frame columns 0 and 349
+    EXPECT_EQ(Result(), "Range check error");
+    const QImage Area = Shown();
+    EXPECT_EQ(Area.pixelColor(300, 10), QColor(Qt::black)) << "the picture";
+    EXPECT_EQ(Area.pixelColor(100, 30), QColor(Qt::red)) << "the middle line";
+    EXPECT_EQ(Area.pixelColor(0, 20), QColor(Qt::black)) << "the frame";
+}
+
+TEST_F(MainFormTest, ResizeDecodesTheSameSelectionAgain)
+{
+    Paste(EanPicture());
+    Drag({0, 50}, {400, 50});
+    ASSERT_EQ(Result(), Digits);
+    Form.resize(150, 297); // the symbol no longer fits the picture area
+    EXPECT_TRUE(WaitFor([&] { return Result() != Digits; }));
+    EXPECT_EQ(Result(), "JANではありません。");
+    Form.resize(407, 297);
+    EXPECT_TRUE(WaitFor([&] { return Result() == Digits; }));
+}
+
+// ---------------------------------------------------------------- opening files
+
+class OpenFileTest : public MainFormTest {
+protected:
+    void SetUp() override
+    {
+        MainFormTest::SetUp();
+        ASSERT_TRUE(Folder.isValid());
+        ASSERT_TRUE(QDir(Folder.path()).mkpath("jan_sample"));
+        Previous = QDir::currentPath();
+        QDir::setCurrent(Folder.path());
+        Samples = QDir(Folder.filePath("jan_sample"));
+        ASSERT_TRUE(EanPicture().save(Samples.filePath("ean.bmp"), "BMP"));
+        ASSERT_TRUE(EanPicture().save(Samples.filePath("UPPER.BMP"), "BMP"));
+        QImage Icon(32, 32, QImage::Format_ARGB32);
+        Icon.fill(Qt::black);
+        ASSERT_TRUE(Icon.save(Samples.filePath("icon.ico"), "ICO"));
+        ASSERT_TRUE(EanPicture().save(Samples.filePath("ean.png"), "PNG"));
+    }
+    void TearDown() override { QDir::setCurrent(Previous); }
+
+    // Clicks the open button and lets Choose act on the real dialog.
+    void Open(std::function<void(QFileDialog*)> Choose)
+    {
+        WhenModal([this, Choose](QWidget* Modal) {
+            auto* Dialog = qobject_cast<QFileDialog*>(Modal);
+            ASSERT_NE(Dialog, nullptr);
+            DialogFolder = Dialog->directory().absolutePath();
+            for (auto* Types : Dialog->findChildren<QComboBox*>("fileTypeCombo"))
+                for (int I = 0; I < Types->count(); ++I)
+                    FilterTexts << Types->itemText(I);
+            Choose(Dialog);
+        });
+        QTest::mouseClick(Form.BitBtn2, Qt::LeftButton);
+    }
+
+    void OpenFile(const QString& Name)
+    {
+        Open([this, Name](QFileDialog* Dialog) {
+            // Typed into the name box, as a user would.
+            auto* NameBox = Dialog->findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_NE(NameBox, nullptr);
+            NameBox->setText(Samples.filePath(Name));
+            static_cast<QDialog*>(Dialog)->accept();
+        });
+    }
+
+    QTemporaryDir Folder;
+    QString Previous;
+    QDir Samples;
+    QString DialogFolder;
+    QStringList FilterTexts;
+};
+
+TEST_F(OpenFileTest, DialogStartsInTheSampleFolderAndKeepsTheCurrentDirectory)
+{
+    Drag({0, 50}, {300, 50});
+    OpenFile("ean.bmp");
+    EXPECT_EQ(DialogFolder, Samples.absolutePath());
+    EXPECT_EQ(FilterTexts, QStringList({"ビットマップファイル(*.bmp)", "全てのファイル(*.*)"}));
+    EXPECT_EQ(QDir::currentPath(), QDir(Folder.path()).absolutePath());
+    EXPECT_EQ(Result(), Digits) << "the new picture is decoded with the existing selection";
+}
+
+TEST_F(OpenFileTest, PictureKindsByExtension)
+{
+    Drag({0, 50}, {300, 50});
+    struct {
+        const char* Name;
+        QString Expected;
+    } const Cases[] = {
+        {"UPPER.BMP", Digits},
+        {"icon.ico", NotBarcodeData}, // an icon is not shown: the area turns white
+        {"ean.bmp", Digits},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        OpenFile(Case.Name);
+        EXPECT_EQ(Result(), Case.Expected);
+    }
+    EXPECT_EQ(Form.Image1->Picture.Kind(), TPicture::TKind::Bitmap);
+}
+
+TEST_F(OpenFileTest, CancelChangesNothing)
+{
+    OpenFile("ean.bmp");
+    Drag({0, 50}, {300, 50});
+    const QImage Before = Shown();
+    Open([](QFileDialog* Dialog) { Dialog->reject(); });
+    EXPECT_EQ(Result(), Digits);
+    EXPECT_EQ(Shown(), Before);
+}
+
+TEST_F(OpenFileTest, UnknownExtensionShowsAMessageBoxAndKeepsEverything)
+{
+    OpenFile("ean.bmp");
+    Drag({0, 50}, {300, 50});
+    const QImage Before = Shown();
+    const TRect Selection = Form.ImageSelect().Rect();
+
+    QString BoxText;
+    OpenFile("ean.png");
+    WhenModal([&](QWidget* Modal) {
+        if (auto* Box = qobject_cast<QMessageBox*>(Modal)) {
+            BoxText = Box->text();
+            Box->accept();
+        }
+    });
+    EXPECT_TRUE(WaitFor([&] { return !BoxText.isEmpty(); }));
+    EXPECT_TRUE(BoxText.contains("ean.png")) << BoxText.toStdString();
+    EXPECT_TRUE(BoxText.contains(".png")) << BoxText.toStdString();
+    EXPECT_EQ(Result(), Digits) << "the old picture is still decoded";
+    EXPECT_EQ(Form.ImageSelect().Rect(), Selection);
+    EXPECT_EQ(Shown(), Before);
+}
+
+} // namespace

@@ -1,0 +1,189 @@
+#include "ui/Unit1.h"
+
+#include "select/ImageUtil.h"
+#include "select/ReadSelection.h"
+#include "toolkit/Graphics.h"
+#include "toolkit/PaintBox.h"
+#include "toolkit/Picture.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+TMainForm* MainForm = nullptr;
+
+namespace {
+
+// The window is laid out for a 13-pixel Japanese gothic font. Linux seldom has
+// the Windows one, so installed gothic faces follow it in order of preference.
+QFont WindowFont()
+{
+    QFont Font;
+    Font.setFamilies({"ＭＳ ゴシック", "MS Gothic", "IPAGothic", "IPAゴシック", "Noto Sans CJK JP",
+                      "Noto Sans Mono CJK JP", "VL Gothic", "TakaoGothic"});
+    Font.setPixelSize(13);
+    return Font;
+}
+
+const QString InitialDir = "jan_sample";
+
+void Place(QWidget* Control, int Left, int Top, int Width, int Height)
+{
+    Control->setGeometry(Left, Top, Width, Height);
+}
+
+} // namespace
+
+TMainForm::TMainForm(QWidget* Parent) : QWidget(Parent)
+{
+    CreateControls();
+    FormCreate(this);
+}
+
+TMainForm::~TMainForm() { FormDestroy(this); }
+
+void TMainForm::CreateControls()
+{
+    setObjectName("MainForm");
+    setWindowTitle("MainForm");
+    setGeometry(192, 107, 407, 297);
+    setFont(WindowFont());
+
+    auto* Layout = new QVBoxLayout(this);
+    Layout->setContentsMargins(0, 0, 0, 0);
+    Layout->setSpacing(0);
+
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName("Panel1");
+    Panel1->setFixedHeight(73);
+    Layout->addWidget(Panel1);
+
+    BitBtn1 = new QPushButton("クリップボードから貼り付ける", Panel1);
+    Place(BitBtn1, 8, 8, 193, 25);
+    BitBtn2 = new QPushButton("ファイルから読み込む", Panel1);
+    Place(BitBtn2, 208, 8, 193, 25);
+    RadioButton1 = new QRadioButton("CODE39", Panel1);
+    Place(RadioButton1, 8, 40, 65, 17);
+    RadioButton2 = new QRadioButton("JAN", Panel1);
+    Place(RadioButton2, 88, 40, 41, 17);
+    RadioButton2->setChecked(true);
+    Edit1 = new QLineEdit("Edit1", Panel1);
+    Place(Edit1, 208, 40, 193, 21);
+
+    Panel2 = new QWidget(this);
+    Panel2->setObjectName("Panel2");
+    Panel2->setAutoFillBackground(true);
+    QPalette White = Panel2->palette();
+    White.setColor(QPalette::Window, Qt::white);
+    Panel2->setPalette(White);
+    Layout->addWidget(Panel2, 1);
+
+    auto* Fill = new QGridLayout(Panel2);
+    Fill->setContentsMargins(0, 0, 0, 0);
+    Image1 = new TImage(Panel2);
+    Image1->setVisible(false);
+    Fill->addWidget(Image1, 0, 0);
+    PaintBox1 = new TPaintBox(Panel2);
+    PaintBox1->setObjectName("PaintBox1");
+    Fill->addWidget(PaintBox1, 0, 0);
+    PaintBox1->OnPaint = [this](TObject* Sender) { PaintBox1Paint(Sender); };
+
+    OpenDialog1 = new QFileDialog(this);
+    OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
+    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
+    OpenDialog1->setFileMode(QFileDialog::ExistingFile);
+    // Shown as "ビットマップファイル(*.bmp)" and "全てのファイル(*.*)": the dialog
+    // shows what stands before the last parentheses and filters by what is in
+    // them, so the second entry lists every file, with or without a dot.
+    OpenDialog1->setOption(QFileDialog::HideNameFilterDetails);
+    OpenDialog1->setNameFilters({"ビットマップファイル(*.bmp) (*.bmp)", "全てのファイル(*.*) (*)"});
+
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(BitBtn1); });
+    connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(BitBtn2); });
+
+    setTabOrder(BitBtn1, BitBtn2);
+    setTabOrder(BitBtn2, RadioButton1);
+    setTabOrder(RadioButton1, RadioButton2);
+    setTabOrder(RadioButton2, Edit1);
+}
+
+void TMainForm::FormCreate(TObject*)
+{
+    FBuffer = std::make_unique<TBitmap>();
+    FBuffer->Canvas().Font = font();
+    PaintBox1->SetOpaque(true);
+    FImageSelect = std::make_unique<TImageSelect>(PaintBox1);
+}
+
+void TMainForm::FormDestroy(TObject*)
+{
+    FBuffer.reset();
+    FImageSelect.reset();
+}
+
+void TMainForm::BitBtn1Click(TObject*)
+{
+    const QClipboard* Clipboard = QGuiApplication::clipboard();
+    const QMimeData* Offered = Clipboard->mimeData();
+    if (!Offered || !Offered->hasImage())
+        return;
+    Image1->Picture.Assign(Clipboard->image());
+    PaintBox1->Repaint();
+}
+
+void TMainForm::BitBtn2Click(TObject*)
+{
+    const QDir Initial(QDir::current().filePath(InitialDir));
+    if (Initial.exists())
+        OpenDialog1->setDirectory(Initial);
+    OpenDialog1->selectNameFilter(OpenDialog1->nameFilters().first());
+    if (OpenDialog1->exec() != QDialog::Accepted || OpenDialog1->selectedFiles().isEmpty())
+        return;
+    Image1->Picture.LoadFromFile(OpenDialog1->selectedFiles().first().toStdString());
+    PaintBox1->Repaint();
+}
+
+void TMainForm::PaintBox1Paint(TObject* Sender)
+{
+    auto* Box = static_cast<TPaintBox*>(Sender);
+
+    // 1. The buffer takes the paint box's size.
+    FBuffer->SetSize(Box->width(), Box->height());
+    TCanvas& Canvas = FBuffer->Canvas();
+
+    // 2 and 3. White background, then the picture at (0, 0), unscaled. White
+    // goes only where the picture does not reach; the pixels are the same.
+    const TBitmap& Picture = Image1->Picture.Bitmap();
+    const std::int32_t Covered = std::min(Picture.Width(), FBuffer->Width());
+    const std::int32_t CoveredRows = std::min(Picture.Height(), FBuffer->Height());
+    Canvas.Brush.Color = clWhite;
+    Canvas.FillRect({Covered, 0, FBuffer->Width(), FBuffer->Height()});
+    Canvas.FillRect({0, CoveredRows, Covered, FBuffer->Height()});
+    Canvas.Draw(0, 0, Picture);
+
+    // 4 and 5. Sample the selection's middle row before the overlay is drawn,
+    // decode it, and show what came of it; nothing to scan leaves Edit1 alone.
+    const TPixelRows Rows{FBuffer->Empty() ? nullptr : FBuffer->ScanLine(0),
+                          FBuffer->Image().bytesPerLine(), FBuffer->Width(), FBuffer->Height()};
+    const TSelectionRead Read =
+        ReadSelection(Rows, FImageSelect->Rect(),
+                      RadioButton2->isChecked() ? TSymbology::Jan : TSymbology::Code39, FData);
+    if (Read.Status != TSelectionRead::TStatus::NothingToScan)
+        Edit1->setText(QString::fromStdString(Read.Text));
+
+    // 6. The overlay.
+    FImageSelect->DrawSelection(Canvas);
+
+    // 7. One copy to the screen.
+    if (QPainter* Screen = Box->Canvas())
+        BitBlt(*Screen, 0, 0, FBuffer->Width(), FBuffer->Height(), *FBuffer, 0, 0);
+}

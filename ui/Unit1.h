@@ -1,0 +1,55 @@
+#pragma once
+
+#include "decode/ReadBarcode.h"
+#include "toolkit/Events.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class QFileDialog;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class TBitmap;
+class TImage;
+class TImageSelect;
+class TPaintBox;
+
+// The main window: a strip of commands, the symbology choice and the result
+// box above the picture area. Every repaint of the picture area samples the
+// selection's middle row and decodes it.
+class TMainForm : public QWidget {
+public:
+    explicit TMainForm(QWidget* Parent = nullptr);
+    ~TMainForm() override;
+
+    QWidget* Panel1;
+    QPushButton* BitBtn1;
+    QPushButton* BitBtn2;
+    QFileDialog* OpenDialog1;
+    QRadioButton* RadioButton1;
+    QRadioButton* RadioButton2;
+    QWidget* Panel2;
+    TImage* Image1;
+    TPaintBox* PaintBox1;
+    QLineEdit* Edit1;
+
+    void FormCreate(TObject* Sender);
+    void FormDestroy(TObject* Sender);
+    void BitBtn1Click(TObject* Sender);
+    void BitBtn2Click(TObject* Sender);
+    void PaintBox1Paint(TObject* Sender);
+
+    // The selection tool, for callers that read the selection.
+    const TImageSelect& ImageSelect() const { return *FImageSelect; }
+
+private:
+    void CreateControls();
+
+    std::unique_ptr<TBitmap> FBuffer;
+    TBarcodeData FData;
+    std::unique_ptr<TImageSelect> FImageSelect;
+};
+
+extern TMainForm* MainForm;
