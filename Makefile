@@ -18,8 +18,15 @@ build: configure
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure --timeout 600
 
+# Without a display, shows the product working through barcode-scan instead.
 run: build
-	$(BUILD_DIR)/ui/barcode-reader
+	@if [ -n "$${DISPLAY:-}$${WAYLAND_DISPLAY:-}" ]; then \
+	  $(BUILD_DIR)/ui/barcode-reader; \
+	else \
+	  echo "No display (DISPLAY and WAYLAND_DISPLAY are unset): reading the samples with barcode-scan."; \
+	  $(BUILD_DIR)/cli/barcode-scan --symbology jan jan_sample/ean13-*.bmp || true; \
+	  $(BUILD_DIR)/cli/barcode-scan --symbology code39 jan_sample/code39-*.bmp || true; \
+	fi
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

@@ -32,5 +32,6 @@ void TApplication::HandleException(const std::string& Message)
         OnException(Message);
         return;
     }
-    QMessageBox::critical(activeWindow(), applicationDisplayName(), QString::fromStdString(Message));
+    QMessageBox::critical(activeWindow(), applicationDisplayName(),
+                          QString::fromStdString(Message));
 }

@@ -10,13 +10,13 @@
 // message box (or handed to OnException when that is set), and the program
 // goes on.
 class TApplication : public QApplication {
-public:
+  public:
     TApplication(int& argc, char** argv);
 
     bool notify(QObject* Receiver, QEvent* Event) override;
 
     std::function<void(const std::string& Message)> OnException;
 
-private:
+  private:
     void HandleException(const std::string& Message);
 };

@@ -57,7 +57,9 @@ QImage ReadPicture(QIODevice& Device, const std::string& Name, const char* Forma
 {
     if (const qint64 Needed = UncompressedBitmapBytes(Device.peek(64));
         Needed > 0 && !Device.isSequential() && Device.size() < Needed)
-        RaisePictureError(Name, QString("the bitmap is cut short (%1 of %2 bytes)").arg(Device.size()).arg(Needed));
+        RaisePictureError(
+            Name,
+            QString("the bitmap is cut short (%1 of %2 bytes)").arg(Device.size()).arg(Needed));
     QImageReader Reader(&Device, Format);
     Reader.setDecideFormatFromContent(Format == nullptr);
     QImage Picture = Reader.read();

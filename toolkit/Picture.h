@@ -11,7 +11,7 @@
 // Only a bitmap can be seen: taking the picture as a bitmap discards an icon
 // or a metafile and leaves an empty bitmap in its place.
 class TPicture {
-public:
+  public:
     enum class TKind { None, Bitmap, Icon, Metafile };
 
     // Loads FileName. Raises Exception, naming the file, for an unknown
@@ -27,14 +27,14 @@ public:
 
     TKind Kind() const { return FKind; }
 
-private:
+  private:
     TKind FKind = TKind::None;
     TBitmap FBitmap;
 };
 
 // A control that holds a picture. The window keeps it hidden.
 class TImage : public QWidget {
-public:
+  public:
     using QWidget::QWidget;
     TPicture Picture;
 };

@@ -49,7 +49,10 @@ TMainForm::TMainForm(QWidget* Parent) : QWidget(Parent)
     FormCreate(this);
 }
 
-TMainForm::~TMainForm() { FormDestroy(this); }
+TMainForm::~TMainForm()
+{
+    FormDestroy(this);
+}
 
 void TMainForm::CreateControls()
 {

@@ -20,7 +20,7 @@ class TPaintBox;
 // box above the picture area. Every repaint of the picture area samples the
 // selection's middle row and decodes it.
 class TMainForm : public QWidget {
-public:
+  public:
     explicit TMainForm(QWidget* Parent = nullptr);
     ~TMainForm() override;
 
@@ -44,7 +44,7 @@ public:
     // The selection tool, for callers that read the selection.
     const TImageSelect& ImageSelect() const { return *FImageSelect; }
 
-private:
+  private:
     void CreateControls();
 
     std::unique_ptr<TBitmap> FBuffer;

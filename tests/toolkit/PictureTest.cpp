@@ -1,6 +1,6 @@
+#include "toolkit/Picture.h"
 #include "tests/support/ZintPictures.h"
 #include "toolkit/Exception.h"
-#include "toolkit/Picture.h"
 
 #include <QBuffer>
 #include <QDir>

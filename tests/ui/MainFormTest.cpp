@@ -66,7 +66,7 @@ QImage EanPicture()
 }
 
 class MainFormTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         Form.show();
@@ -219,7 +219,7 @@ TEST_F(MainFormTest, ResizeDecodesTheSameSelectionAgain)
 // ---------------------------------------------------------------- opening files
 
 class OpenFileTest : public MainFormTest {
-protected:
+  protected:
     void SetUp() override
     {
         MainFormTest::SetUp();

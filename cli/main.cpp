@@ -1,0 +1,233 @@
+// barcode-scan: reads a barcode out of picture files, as the window reads the
+// selection it shows, without a window.
+
+#include "decode/Explain.h"
+#include "select/ReadSelection.h"
+#include "toolkit/Exception.h"
+#include "toolkit/Graphics.h"
+#include "toolkit/ImageFile.h"
+
+#include <QBuffer>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+#include <optional>
+
+namespace {
+
+enum TExitStatus { Decoded = 0, NotDecoded = 1, Unusable = 2 };
+
+struct TOptions {
+    TSymbology Symbology = TSymbology::Jan;
+    std::optional<TRect> Rect;
+    std::optional<std::int32_t> Row;
+    bool Json = false;
+    bool Explain = false;
+    QStringList Files;
+};
+
+struct TUsageError {
+    QString Message;
+};
+
+std::int32_t ToInt32(const QString& Text, const char* What)
+{
+    bool Ok = false;
+    const int Value = Text.trimmed().toInt(&Ok);
+    if (!Ok)
+        throw TUsageError{QString("%1: not a whole number: \"%2\"").arg(What, Text)};
+    return Value;
+}
+
+TRect ParseRect(const QString& Text)
+{
+    const QStringList Parts = Text.split(',');
+    if (Parts.size() != 4)
+        throw TUsageError{QString("--rect takes L,T,R,B, four whole numbers: \"%1\"").arg(Text)};
+    const std::int32_t L = ToInt32(Parts[0], "--rect"), T = ToInt32(Parts[1], "--rect"),
+                       R = ToInt32(Parts[2], "--rect"), B = ToInt32(Parts[3], "--rect");
+    return {std::min(L, R), std::min(T, B), std::max(L, R), std::max(T, B)};
+}
+
+// "--rect -5,0,300,40" would read the value as options; join it to its option.
+QStringList JoinNegativeValues(QStringList Arguments)
+{
+    for (int I = 1; I + 1 < Arguments.size(); ++I) {
+        const QString& Next = Arguments[I + 1];
+        const bool Negative = Next.size() > 1 && Next[0] == '-' && Next[1].isDigit();
+        if (Negative && (Arguments[I] == "--rect" || Arguments[I] == "-r" ||
+                         Arguments[I] == "--row")) {
+            Arguments[I] += "=" + Next;
+            Arguments.removeAt(I + 1);
+        }
+    }
+    return Arguments;
+}
+
+TOptions ParseOptions(QCommandLineParser& Parser, const QStringList& Arguments)
+{
+    Parser.setApplicationDescription(
+        "Reads a JAN (EAN-13) or CODE39 barcode from the middle row of a rectangle of each "
+        "picture and prints what the window's result box would show.");
+    const QCommandLineOption Symbology({"s", "symbology"}, "jan (default) or code39.", "name", "jan");
+    const QCommandLineOption Rect({"r", "rect"},
+                                  "The selection in the picture's pixels (default: the whole "
+                                  "picture).",
+                                  "L,T,R,B");
+    const QCommandLineOption Row("row", "Short for --rect 0,Y,width,Y.", "Y");
+    const QCommandLineOption Json("json", "One JSON object per file.");
+    const QCommandLineOption Explain("explain", "Show the run widths and how they were read.");
+    Parser.addOptions({Symbology, Rect, Row, Json, Explain});
+    Parser.addHelpOption();
+    Parser.addVersionOption();
+    Parser.addPositionalArgument("FILE", "Picture files; - reads standard input.", "FILE...");
+
+    if (!Parser.parse(JoinNegativeValues(Arguments)))
+        throw TUsageError{Parser.errorText()};
+    if (Parser.isSet("help") || Parser.isSet("version"))
+        return {};
+
+    TOptions Options;
+    const QString Name = Parser.value(Symbology).toLower();
+    if (Name == "code39")
+        Options.Symbology = TSymbology::Code39;
+    else if (Name != "jan")
+        throw TUsageError{QString("unknown symbology \"%1\": jan or code39").arg(Name)};
+    if (Parser.isSet(Rect) && Parser.isSet(Row))
+        throw TUsageError{"--rect and --row exclude each other"};
+    if (Parser.isSet(Rect))
+        Options.Rect = ParseRect(Parser.value(Rect));
+    if (Parser.isSet(Row))
+        Options.Row = ToInt32(Parser.value(Row), "--row");
+    Options.Json = Parser.isSet(Json);
+    Options.Explain = Parser.isSet(Explain);
+    Options.Files = Parser.positionalArguments();
+    if (Options.Files.isEmpty())
+        throw TUsageError{"no picture file given"};
+    return Options;
+}
+
+TBitmap LoadPicture(const QString& File)
+{
+    if (File != "-")
+        return TBitmap(ReadPictureFile(File.toStdString(), nullptr));
+    QFile Input;
+    if (!Input.open(stdin, QIODevice::ReadOnly))
+        RaisePictureError("-", "cannot read standard input");
+    QByteArray Bytes = Input.readAll();
+    QBuffer Buffer(&Bytes);
+    Buffer.open(QIODevice::ReadOnly);
+    return TBitmap(ReadPicture(Buffer, "-", nullptr));
+}
+
+TRect SelectionFor(const TOptions& Options, const TBitmap& Picture)
+{
+    if (Options.Rect)
+        return *Options.Rect;
+    if (Options.Row)
+        return {0, *Options.Row, Picture.Width(), *Options.Row};
+    return {0, 0, Picture.Width(), Picture.Height()};
+}
+
+void Print(const std::string& Line) { std::fwrite((Line + '\n').data(), 1, Line.size() + 1, stdout); }
+
+QJsonObject JsonOf(const QString& File, const TOptions& Options, const TSelectionRead& Read)
+{
+    const bool Ok = Read.Status == TSelectionRead::TStatus::Decoded;
+    QJsonObject Object{
+        {"file", File},
+        {"ok", Ok},
+        {Ok ? "text" : "message", QString::fromStdString(Read.Text)},
+        {"symbology", Options.Symbology == TSymbology::Jan ? "jan" : "code39"},
+        {"row", Read.Row},
+        {"left", Read.Left},
+        {"right", Read.Right},
+    };
+    if (Ok && Options.Symbology == TSymbology::Jan && Read.Text.size() == 13)
+        Object["checkDigitValid"] = JanCheckDigitIsValid(Read.Text);
+    return Object;
+}
+
+std::string NothingToScan(const TSelectionRead& Read, std::int32_t Width, std::int32_t Height)
+{
+    if (Read.Right <= Read.Left)
+        return "nothing to scan: no columns of the picture (width " + std::to_string(Width) +
+               ") lie between the selection's left and right edges";
+    return "nothing to scan: the selection's middle row " + std::to_string(Read.Row) +
+           " lies outside the picture (height " + std::to_string(Height) + ")";
+}
+
+TExitStatus ScanFile(const QString& File, const TOptions& Options, TBarcodeData& Cells)
+{
+    const std::string Name = File.toStdString();
+    TBitmap Picture;
+    try {
+        Picture = LoadPicture(File);
+    } catch (const Exception& Error) {
+        std::cerr << "barcode-scan: " << Error.Message() << '\n';
+        return Unusable;
+    }
+    const TPixelRows Rows{Picture.ScanLine(0), Picture.Image().bytesPerLine(), Picture.Width(),
+                          Picture.Height()};
+    TSelectionRead Read;
+    try {
+        Read = ReadSelection(Rows, SelectionFor(Options, Picture), Options.Symbology, Cells);
+    } catch (const Exception& Error) { // the middle row of a selection beyond 32 bits
+        std::cerr << "barcode-scan: \"" << Name << "\": " << Error.Message() << '\n';
+        return Unusable;
+    }
+    if (Read.Status == TSelectionRead::TStatus::NothingToScan) {
+        std::cerr << "barcode-scan: \"" << Name << "\": "
+                  << NothingToScan(Read, Picture.Width(), Picture.Height()) << '\n';
+        return Unusable;
+    }
+
+    if (Options.Json)
+        Print(QJsonDocument(JsonOf(File, Options, Read)).toJson(QJsonDocument::Compact).toStdString());
+    else
+        Print((Options.Files.size() > 1 ? Name + ": " : std::string()) + Read.Text);
+    if (Options.Explain) {
+        const auto HighIndex = static_cast<std::int32_t>(Cells.size()) - 1;
+        const auto Lines = Options.Symbology == TSymbology::Jan ? ExplainJan(Cells.data(), HighIndex)
+                                                                : ExplainCode39(Cells.data(), HighIndex);
+        for (const auto& Line : Lines)
+            Print("  " + Line);
+    }
+    return Read.Status == TSelectionRead::TStatus::Decoded ? Decoded : NotDecoded;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication Application(argc, argv);
+    QCoreApplication::setApplicationName("barcode-scan");
+    QCoreApplication::setApplicationVersion(BARCODE_READER_VERSION);
+
+    QCommandLineParser Parser;
+    TOptions Options;
+    try {
+        Options = ParseOptions(Parser, QCoreApplication::arguments());
+    } catch (const TUsageError& Error) {
+        std::cerr << "barcode-scan: " << Error.Message.toStdString() << "\n"
+                  << "Try 'barcode-scan --help'.\n";
+        return Unusable;
+    }
+    if (Parser.isSet("help"))
+        Parser.showHelp(Decoded);
+    if (Parser.isSet("version"))
+        Parser.showVersion();
+
+    TBarcodeData Cells; // reused for every file
+    int Status = Decoded;
+    for (const QString& File : Options.Files)
+        Status = std::max<int>(Status, ScanFile(File, Options, Cells));
+    std::fflush(stdout);
+    return Status;
+}

@@ -1,0 +1,145 @@
+#include "decode/Explain.h"
+
+#include "decode/ReadBarcode.h"
+#include "decode/Symbology.h"
+#include "toolkit/Exception.h"
+
+#include <optional>
+
+using namespace Symbology;
+
+namespace {
+
+// The widths of the trimmed row, or a line saying why there are none.
+std::optional<TBarcodeData> TrimmedRuns(const std::uint8_t* Data, std::int32_t HighIndex,
+                                        std::vector<std::string>& Lines)
+{
+    TBarcodeData Trimmed, Widths;
+    std::string Message;
+    if (!TrimBarcodeData(Data, HighIndex, Trimmed, Message)) {
+        Lines.push_back("runs: none (no dark cell)");
+        return std::nullopt;
+    }
+    try {
+        ToRunLengths(Trimmed, Widths);
+    } catch (const ERangeError&) {
+        Lines.push_back("runs: a run of 256 or more equal cells");
+        return std::nullopt;
+    }
+    std::string Line = "runs (" + std::to_string(Widths.size()) + "):";
+    for (std::size_t I = 0; I < Widths.size(); ++I)
+    {
+        Line += I % 2 == 0 ? " B" : " S";
+        Line += std::to_string(Widths[I]);
+    }
+    Lines.push_back(Line);
+    return Widths;
+}
+
+std::string JanGroupName(std::size_t Group)
+{
+    if (Group == LeftGuardGroup)
+        return "left guard";
+    if (Group == CentreGuardGroup)
+        return "centre guard";
+    if (Group == RightGuardGroup)
+        return "right guard";
+    if (Group < CentreGuardGroup)
+        return "left digit " + std::to_string(Group);
+    return "right digit " + std::to_string(Group - CentreGuardGroup);
+}
+
+std::string JanGroupVerdict(std::size_t Group, std::int32_t Value)
+{
+    if (Group == LeftGuardGroup || Group == RightGuardGroup)
+        return Value == GuardValue ? "ok" : "FAILS (expected 111)";
+    if (Group == CentreGuardGroup)
+        return Value == CentreGuardValue ? "ok" : "FAILS (expected 11111)";
+    if (Group > CentreGuardGroup) {
+        const int Digit = DigitOf(JanRightSet, Value);
+        return Digit >= 0 ? std::string("right set ") + DigitChar(Digit) : "FAILS (no pattern)";
+    }
+    if (const int Digit = DigitOf(JanOddSet, Value); Digit >= 0)
+        return std::string("odd set ") + DigitChar(Digit);
+    if (const int Digit = DigitOf(JanEvenSet, Value); Digit >= 0)
+        return std::string("even set ") + DigitChar(Digit);
+    return "FAILS (no pattern)";
+}
+
+} // namespace
+
+std::vector<std::string> ExplainJan(const std::uint8_t* Data, std::int32_t HighIndex)
+{
+    std::vector<std::string> Lines;
+    auto Widths = TrimmedRuns(Data, HighIndex, Lines);
+    if (!Widths)
+        return Lines;
+    if (static_cast<std::int32_t>(Widths->size()) != JanRunCount) {
+        Lines.push_back("jan: " + std::to_string(Widths->size()) + " runs, a symbol has " +
+                        std::to_string(JanRunCount));
+        return Lines;
+    }
+    NormaliseByFirstBar(*Widths);
+    std::string Normalised = "jan normalised:";
+    for (auto Width : *Widths) {
+        Normalised += ' ';
+        Normalised += std::to_string(Width);
+    }
+    Lines.push_back(Normalised);
+    const auto Groups = JanGroupValues(*Widths);
+    for (std::size_t Group = 0; Group < Groups.size(); ++Group)
+        Lines.push_back("jan group " + std::to_string(Group) + " (" + JanGroupName(Group) +
+                        "): " + std::to_string(Groups[Group]) + " " +
+                        JanGroupVerdict(Group, Groups[Group]));
+    return Lines;
+}
+
+std::vector<std::string> ExplainCode39(const std::uint8_t* Data, std::int32_t HighIndex)
+{
+    std::vector<std::string> Lines;
+    const auto Widths = TrimmedRuns(Data, HighIndex, Lines);
+    if (!Widths)
+        return Lines;
+    const auto RunCount = static_cast<std::int32_t>(Widths->size());
+    if (RunCount < 2) {
+        Lines.push_back("code39: too few runs for the references");
+        return Lines;
+    }
+    const std::int32_t Thin = (*Widths)[0], Thick = (*Widths)[1];
+    Lines.push_back("code39 thin " + std::to_string(Thin) + ", thick " + std::to_string(Thick) +
+                    (Code39ThickIsWideEnough(Thin, Thick) ? "" : ": FAILS, under 1.6 x thin") +
+                    (Code39ThickIsNotTooWide(Thin, Thick) ? "" : ": FAILS, over 3.75 x thin"));
+    for (std::int32_t First = 0; First < RunCount; First += Code39RunsPerCharacter) {
+        std::string Elements;
+        std::uint32_t Value = 0;
+        bool Readable = true;
+        for (std::int32_t Index = First; Index < First + Code39Elements && Index < RunCount;
+             ++Index) {
+            const auto Class = ClassifyCode39Element((*Widths)[Index], Thin, Thick);
+            Elements += Class == TElementClass::Wide ? 'w' : Class == TElementClass::Narrow ? 'n' : '?';
+            Readable = Readable && Class != TElementClass::Neither;
+            Value = Value << 1 | (Class == TElementClass::Wide ? 1u : 0u);
+        }
+        std::string Line = "code39 character " + std::to_string(First / Code39RunsPerCharacter) +
+                           ": " + Elements;
+        if (Readable && Elements.size() == Code39Elements)
+            Line += " = " + std::to_string(Value) + " '" + Code39ByValue[Value] + "'";
+        else
+            Line += " FAILS";
+        Lines.push_back(Line);
+    }
+    return Lines;
+}
+
+bool JanCheckDigitIsValid(std::string_view Digits)
+{
+    if (Digits.size() != 13)
+        return false;
+    int Sum = 0;
+    for (std::size_t I = 0; I < Digits.size(); ++I) {
+        if (Digits[I] < '0' || Digits[I] > '9')
+            return false;
+        Sum += (Digits[I] - '0') * (I % 2 == 0 ? 1 : 3);
+    }
+    return Sum % 10 == 0;
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Lines that show how a decoder sees a row, for a person looking for the test
+// that failed and where: the run widths of the trimmed row (B bar, S space),
+// then for JAN the normalised widths and each group's value with the digit and
+// set it names, for CODE39 the references and each character's elements (n
+// narrow, w wide, ? neither) with its value. Never raises: a run too long for
+// a width is reported as a line.
+std::vector<std::string> ExplainJan(const std::uint8_t* Data, std::int32_t HighIndex);
+std::vector<std::string> ExplainCode39(const std::uint8_t* Data, std::int32_t HighIndex);
+
+// Whether Digits are 13 digits whose last is the EAN-13 check digit of the rest.
+bool JanCheckDigitIsValid(std::string_view Digits);

@@ -1,0 +1,201 @@
+#include "tests/support/QtPrinters.h"
+#include "tests/support/SymbolEncoders.h"
+#include "tests/support/ZintPictures.h"
+
+#include <QFile>
+#include <QPainter>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace TestSupport;
+
+struct TRun {
+    int Status;
+    QStringList Out; // standard output, line by line
+    QString Err;
+};
+
+TRun Scan(const QStringList& Arguments, const QByteArray& Input = {})
+{
+    QProcess Process;
+    Process.start(BARCODE_SCAN, Arguments);
+    Process.write(Input);
+    Process.closeWriteChannel();
+    EXPECT_TRUE(Process.waitForFinished(30000));
+    QString Out = QString::fromUtf8(Process.readAllStandardOutput());
+    if (Out.endsWith('\n'))
+        Out.chop(1);
+    return {Process.exitCode(), Out.isEmpty() ? QStringList() : Out.split('\n'),
+            QString::fromUtf8(Process.readAllStandardError())};
+}
+
+// Pictures made once for all tests.
+class BarcodeScanTest : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        Ean = PicturePath("scan-ean.bmp");
+        Code39 = PicturePath("scan-code39.bmp");
+        ZintPicture({"-b", "EANX", "-d", "400638133393", "--notext", "--scale", ZintScale(2)},
+                    "scan-ean.bmp"); // 226 x 110
+        ZintPicture({"-b", "CODE39", "-d", "SCAN-39", "--notext", "--scale", ZintScale(2)},
+                    "scan-code39.bmp");
+    }
+    static inline QString Ean, Code39;
+};
+
+TEST_F(BarcodeScanTest, PrintsWhatTheResultBoxWouldShow)
+{
+    struct {
+        const char* Reason;
+        QStringList Arguments;
+        int Status;
+        QStringList Out;
+    } const Cases[] = {
+        {"JAN by default", {Ean}, 0, {"4006381333931"}},
+        {"CODE39", {"--symbology", "code39", Code39}, 0, {"SCAN-39"}},
+        {"short option", {"-s", "code39", Code39}, 0, {"SCAN-39"}},
+        {"the wrong symbology", {"-s", "code39", Ean}, 1, {"太線が細線に比べて充分な太さがありません。"}},
+        {"JAN on a CODE39 symbol", {Code39}, 1, {"JANではありません。"}},
+        {"a row", {"--row", "20", Ean}, 0, {"4006381333931"}},
+        {"a rectangle given the other way round", {"--rect", "300,60,-5,50", Ean}, 0, {"4006381333931"}},
+        {"a negative left edge after =", {"--rect=-5,0,300,40", Ean}, 0, {"4006381333931"}},
+        {"a negative left edge as the next word", {"-r", "-5,0,300,40", Ean}, 0, {"4006381333931"}},
+        {"half the symbol", {"--rect", "0,50,100,50", Ean}, 1, {"JANではありません。"}},
+        {"several files", {Ean, Code39}, 1, {Ean + ": 4006381333931", Code39 + ": JANではありません。"}},
+        {"JSON",
+         {"--json", "--row", "20", Ean},
+         0,
+         {"{\"checkDigitValid\":true,\"file\":\"" + Ean +
+          "\",\"left\":0,\"ok\":true,\"right\":226,\"row\":20,\"symbology\":\"jan\",\"text\":"
+          "\"4006381333931\"}"}},
+        {"JSON of a failure",
+         {"--json", "-s", "code39", "--rect", "10,0,100,4", Code39},
+         1,
+         {"{\"file\":\"" + Code39 +
+          "\",\"left\":10,\"message\":\"CODE39ではなさそうです。バーとスペースとギャップの数があいません。\","
+          "\"ok\":false,\"right\":100,\"row\":2,\"symbology\":\"code39\"}"}},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Reason);
+        const TRun Run = Scan(Case.Arguments);
+        EXPECT_EQ(Run.Status, Case.Status) << Run.Err.toStdString();
+        EXPECT_EQ(Run.Out, Case.Out);
+    }
+}
+
+TEST_F(BarcodeScanTest, UnusableInputExitsWithTwoAndOneClearLine)
+{
+    QFile Damaged(PicturePath("scan-damaged.bmp"));
+    QFile Whole(Ean);
+    ASSERT_TRUE(Whole.open(QIODevice::ReadOnly) && Damaged.open(QIODevice::WriteOnly));
+    Damaged.write(Whole.read(200));
+    Damaged.close();
+
+    struct {
+        const char* Reason;
+        QStringList Arguments;
+        QString Err; // the whole of standard error, where it is fixed
+        bool NamesFile = true;
+    } const Cases[] = {
+        {"middle row below the picture", {"--row", "110", Ean},
+         "barcode-scan: \"" + Ean + "\": nothing to scan: the selection's middle row 110 lies "
+                                    "outside the picture (height 110)\n"},
+        {"selection right of the picture", {"--rect", "300,0,400,10", Ean},
+         "barcode-scan: \"" + Ean + "\": nothing to scan: no columns of the picture (width 226) "
+                                    "lie between the selection's left and right edges\n"},
+        {"a missing file", {PicturePath("missing.png")}, ""},
+        {"a damaged file", {Damaged.fileName()}, ""},
+        {"an unknown symbology", {"-s", "qr", Ean}, "", false},
+        {"no file", {}, "", false},
+        {"a malformed rectangle", {"--rect", "1,2,3", Ean}, "", false},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Reason);
+        const TRun Run = Scan(Case.Arguments);
+        EXPECT_EQ(Run.Status, 2);
+        EXPECT_TRUE(Run.Out.isEmpty());
+        EXPECT_TRUE(Run.Err.startsWith("barcode-scan: ")) << Run.Err.toStdString();
+        if (!Case.Err.isEmpty()) {
+            EXPECT_EQ(Run.Err, Case.Err);
+        }
+        if (Case.NamesFile) {
+            EXPECT_TRUE(Run.Err.contains(Case.Arguments.last())) << "names the file";
+        }
+    }
+}
+
+TEST_F(BarcodeScanTest, ReadsStandardInputAndTransparentPng)
+{
+    QImage Symbol(Ean);
+    QImage Transparent(Symbol.size(), QImage::Format_ARGB32);
+    Transparent.fill(Qt::transparent);
+    for (int Y = 0; Y < Symbol.height(); ++Y)
+        for (int X = 0; X < Symbol.width(); ++X)
+            if (qGray(Symbol.pixel(X, Y)) < 128)
+                Transparent.setPixel(X, Y, qRgba(0, 0, 0, 255));
+    const QString Png = PicturePath("scan-transparent.png");
+    ASSERT_TRUE(Transparent.save(Png));
+
+    EXPECT_EQ(Scan({Png}).Out, QStringList{"4006381333931"}) << "transparent pixels read as white";
+    QFile File(Png);
+    ASSERT_TRUE(File.open(QIODevice::ReadOnly));
+    const TRun Piped = Scan({"-"}, File.readAll());
+    EXPECT_EQ(Piped.Status, 0) << Piped.Err.toStdString();
+    EXPECT_EQ(Piped.Out, QStringList{"4006381333931"});
+}
+
+TEST_F(BarcodeScanTest, RangeErrorIsAResult)
+{
+    QImage Picture(400, 20, QImage::Format_RGB32);
+    Picture.fill(Qt::white);
+    QPainter(&Picture).fillRect(10, 0, 2, 20, Qt::black);
+    QPainter(&Picture).fillRect(300, 0, 2, 20, Qt::black);
+    const QString File = PicturePath("scan-long-gap.png");
+    ASSERT_TRUE(Picture.save(File));
+    const TRun Run = Scan({File});
+    EXPECT_EQ(Run.Status, 1);
+    EXPECT_EQ(Run.Out, QStringList{"Range check error"});
+}
+
+TEST_F(BarcodeScanTest, ExplainNamesTheFailingGroup)
+{
+    auto Runs = JanRuns("4006381333931", 2);
+    Runs[45] = 4; // right digit 4 ('9': 3 1 1 2 modules) becomes 3 2 1 2
+    const TBarcodeData Cells = CellsOfRuns(Runs, 20);
+    QImage Picture(static_cast<int>(Cells.size()), 10, QImage::Format_RGB32);
+    for (int X = 0; X < Picture.width(); ++X)
+        for (int Y = 0; Y < 10; ++Y)
+            Picture.setPixel(X, Y, Cells[X] ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+    const QString File = PicturePath("scan-damaged-digit.png");
+    ASSERT_TRUE(Picture.save(File));
+
+    const TRun Run = Scan({"--explain", File});
+    EXPECT_EQ(Run.Status, 1);
+    ASSERT_GE(Run.Out.size(), 18);
+    EXPECT_EQ(Run.Out[0], "ライトキャラクタ取得できず");
+    EXPECT_TRUE(Run.Out[1].startsWith("  runs (59): B2 S2 B2 S6 B4")) << Run.Out[1].toStdString();
+    EXPECT_TRUE(Run.Out.contains("  jan group 0 (left guard): 111 ok"));
+    EXPECT_TRUE(Run.Out.contains("  jan group 1 (left digit 1): 3211 odd set 0"));
+    EXPECT_TRUE(Run.Out.contains("  jan group 11 (right digit 4): 3212 FAILS (no pattern)"));
+    EXPECT_TRUE(Run.Out.contains("  jan group 14 (right guard): 111 ok"));
+
+    const TRun Read39 = Scan({"--explain", "-s", "code39", "--row", "5", Code39});
+    EXPECT_TRUE(Read39.Out.contains("  code39 thin 2, thick 4")) << Read39.Out.join('\n').toStdString();
+    EXPECT_TRUE(Read39.Out.contains("  code39 character 0: nwnnwnwnn = 148 '*'"));
+}
+
+TEST_F(BarcodeScanTest, HelpAndVersion)
+{
+    const TRun Version = Scan({"--version"});
+    EXPECT_EQ(Version.Status, 0);
+    ASSERT_EQ(Version.Out.size(), 1);
+    EXPECT_TRUE(Version.Out[0].startsWith("barcode-scan ")) << Version.Out[0].toStdString();
+    const TRun Help = Scan({"--help"});
+    EXPECT_EQ(Help.Status, 0);
+    EXPECT_TRUE(Help.Out.join('\n').contains("--symbology")) << Help.Out.join('\n').toStdString();
+}
+
+} // namespace
