@@ -2,7 +2,7 @@
 BUILD_DIR ?= build
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test run clean format
+.PHONY: all deps configure build test run bench clean format
 
 all: build
 
@@ -27,6 +27,12 @@ run: build
 	  $(BUILD_DIR)/cli/barcode-scan --symbology jan jan_sample/ean13-*.bmp || true; \
 	  $(BUILD_DIR)/cli/barcode-scan --symbology code39 jan_sample/code39-*.bmp || true; \
 	fi
+
+# Benchmarks against the machine's floor and against ZXing-cpp and zbar.
+bench: build
+	$(BUILD_DIR)/bench/row_bench
+	$(BUILD_DIR)/bench/repaint_bench
+	bench/compare-cli.sh $(BUILD_DIR)
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

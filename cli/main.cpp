@@ -11,12 +11,16 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
+#include <limits>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -61,8 +65,8 @@ QStringList JoinNegativeValues(QStringList Arguments)
     for (int I = 1; I + 1 < Arguments.size(); ++I) {
         const QString& Next = Arguments[I + 1];
         const bool Negative = Next.size() > 1 && Next[0] == '-' && Next[1].isDigit();
-        if (Negative && (Arguments[I] == "--rect" || Arguments[I] == "-r" ||
-                         Arguments[I] == "--row")) {
+        if (Negative &&
+            (Arguments[I] == "--rect" || Arguments[I] == "-r" || Arguments[I] == "--row")) {
             Arguments[I] += "=" + Next;
             Arguments.removeAt(I + 1);
         }
@@ -75,7 +79,8 @@ TOptions ParseOptions(QCommandLineParser& Parser, const QStringList& Arguments)
     Parser.setApplicationDescription(
         "Reads a JAN (EAN-13) or CODE39 barcode from the middle row of a rectangle of each "
         "picture and prints what the window's result box would show.");
-    const QCommandLineOption Symbology({"s", "symbology"}, "jan (default) or code39.", "name", "jan");
+    const QCommandLineOption Symbology({"s", "symbology"}, "jan (default) or code39.", "name",
+                                       "jan");
     const QCommandLineOption Rect({"r", "rect"},
                                   "The selection in the picture's pixels (default: the whole "
                                   "picture).",
@@ -113,20 +118,87 @@ TOptions ParseOptions(QCommandLineParser& Parser, const QStringList& Arguments)
     return Options;
 }
 
-TBitmap LoadPicture(const QString& File)
-{
-    if (File != "-")
-        return TBitmap(ReadPictureFile(File.toStdString(), nullptr));
-    QFile Input;
-    if (!Input.open(stdin, QIODevice::ReadOnly))
-        RaisePictureError("-", "cannot read standard input");
-    QByteArray Bytes = Input.readAll();
-    QBuffer Buffer(&Bytes);
-    Buffer.open(QIODevice::ReadOnly);
-    return TBitmap(ReadPicture(Buffer, "-", nullptr));
-}
+// A picture opened for reading: either a plain 24- or 32-bit bitmap, whose rows
+// are read from the file one at a time as they are needed (most of a picture
+// never is), or any picture, decoded whole by Qt's readers.
+class TPictureSource {
+  public:
+    explicit TPictureSource(const QString& File)
+    {
+        if (File == "-") {
+            QFile Input;
+            if (!Input.open(stdin, QIODevice::ReadOnly))
+                RaisePictureError("-", "cannot read standard input");
+            FBytes = Input.readAll();
+            FDevice = std::make_unique<QBuffer>(&FBytes);
+        } else {
+            if (QFileInfo(File).isDir())
+                RaisePictureError(File.toStdString(), "is a folder");
+            FDevice = std::make_unique<QFile>(File);
+        }
+        if (!FDevice->open(QIODevice::ReadOnly))
+            RaisePictureError(File.toStdString(), FDevice->errorString());
+        const auto Layout = BitmapLayout(FDevice->peek(64));
+        if (IsPlain(Layout)) {
+            FLayout = *Layout;
+            FWidth = static_cast<std::int32_t>(Layout->Width);
+            FHeight = static_cast<std::int32_t>(Layout->Height);
+        } else {
+            FPicture = ReadPicture(*FDevice, File.toStdString(), nullptr);
+            FWidth = FPicture.width();
+            FHeight = FPicture.height();
+        }
+    }
 
-TRect SelectionFor(const TOptions& Options, const TBitmap& Picture)
+    std::int32_t Width() const { return FWidth; }
+    std::int32_t Height() const { return FHeight; }
+
+    // Row Y in 24-bit blue-green-red pixels, composed onto white.
+    const std::uint8_t* Row(std::int32_t Y)
+    {
+        if (FPicture.isNull())
+            return PlainRow(Y);
+        FRow = TBitmap(FPicture.copy(0, Y, FWidth, 1));
+        return FRow.ScanLine(0);
+    }
+
+  private:
+    // Uncompressed 24 or 32 bits a pixel, complete, of a sensible size; Qt
+    // reads everything else (and reports what is wrong with it).
+    bool IsPlain(const std::optional<TBitmapLayout>& Layout) const
+    {
+        return Layout && Layout->Compression == 0 &&
+               (Layout->BitsPerPixel == 24 || Layout->BitsPerPixel == 32) && Layout->Height > 0 &&
+               Layout->Width <= std::numeric_limits<std::int32_t>::max() &&
+               Layout->Height <= std::numeric_limits<std::int32_t>::max() &&
+               FDevice->size() >= Layout->UncompressedBytes();
+    }
+
+    const std::uint8_t* PlainRow(std::int32_t Y)
+    {
+        const qint64 Stored = FLayout.TopDown ? Y : FLayout.Height - 1 - Y;
+        FStored.resize(static_cast<std::size_t>(FLayout.Stride));
+        if (!FDevice->seek(FLayout.PixelOffset + FLayout.Stride * Stored) ||
+            FDevice->read(reinterpret_cast<char*>(FStored.data()), FLayout.Stride) !=
+                FLayout.Stride)
+            throw Exception("cannot read row " + std::to_string(Y));
+        const std::size_t BytesPerPixel = FLayout.BitsPerPixel / 8;
+        FPlain.resize(3 * static_cast<std::size_t>(FWidth));
+        for (std::size_t X = 0; X < static_cast<std::size_t>(FWidth); ++X)
+            std::memcpy(&FPlain[3 * X], &FStored[BytesPerPixel * X], 3);
+        return FPlain.data();
+    }
+
+    QByteArray FBytes;
+    std::unique_ptr<QIODevice> FDevice;
+    TBitmapLayout FLayout;
+    QImage FPicture;
+    std::int32_t FWidth = 0, FHeight = 0;
+    TBitmap FRow;
+    std::vector<std::uint8_t> FStored, FPlain;
+};
+
+TRect SelectionFor(const TOptions& Options, const TPictureSource& Picture)
 {
     if (Options.Rect)
         return *Options.Rect;
@@ -135,7 +207,10 @@ TRect SelectionFor(const TOptions& Options, const TBitmap& Picture)
     return {0, 0, Picture.Width(), Picture.Height()};
 }
 
-void Print(const std::string& Line) { std::fwrite((Line + '\n').data(), 1, Line.size() + 1, stdout); }
+void Print(const std::string& Line)
+{
+    std::fwrite((Line + '\n').data(), 1, Line.size() + 1, stdout);
+}
 
 QJsonObject JsonOf(const QString& File, const TOptions& Options, const TSelectionRead& Read)
 {
@@ -166,36 +241,39 @@ std::string NothingToScan(const TSelectionRead& Read, std::int32_t Width, std::i
 TExitStatus ScanFile(const QString& File, const TOptions& Options, TBarcodeData& Cells)
 {
     const std::string Name = File.toStdString();
-    TBitmap Picture;
+    std::unique_ptr<TPictureSource> Picture;
     try {
-        Picture = LoadPicture(File);
+        Picture = std::make_unique<TPictureSource>(File);
     } catch (const Exception& Error) {
         std::cerr << "barcode-scan: " << Error.Message() << '\n';
         return Unusable;
     }
-    const TPixelRows Rows{Picture.ScanLine(0), Picture.Image().bytesPerLine(), Picture.Width(),
-                          Picture.Height()};
+    const TPixelRows Rows{Picture->Width(), Picture->Height(),
+                          [&](std::int32_t Y) { return Picture->Row(Y); }};
     TSelectionRead Read;
     try {
-        Read = ReadSelection(Rows, SelectionFor(Options, Picture), Options.Symbology, Cells);
+        Read = ReadSelection(Rows, SelectionFor(Options, *Picture), Options.Symbology, Cells);
     } catch (const Exception& Error) { // the middle row of a selection beyond 32 bits
         std::cerr << "barcode-scan: \"" << Name << "\": " << Error.Message() << '\n';
         return Unusable;
     }
     if (Read.Status == TSelectionRead::TStatus::NothingToScan) {
-        std::cerr << "barcode-scan: \"" << Name << "\": "
-                  << NothingToScan(Read, Picture.Width(), Picture.Height()) << '\n';
+        std::cerr << "barcode-scan: \"" << Name
+                  << "\": " << NothingToScan(Read, Picture->Width(), Picture->Height()) << '\n';
         return Unusable;
     }
 
     if (Options.Json)
-        Print(QJsonDocument(JsonOf(File, Options, Read)).toJson(QJsonDocument::Compact).toStdString());
+        Print(QJsonDocument(JsonOf(File, Options, Read))
+                  .toJson(QJsonDocument::Compact)
+                  .toStdString());
     else
         Print((Options.Files.size() > 1 ? Name + ": " : std::string()) + Read.Text);
     if (Options.Explain) {
         const auto HighIndex = static_cast<std::int32_t>(Cells.size()) - 1;
-        const auto Lines = Options.Symbology == TSymbology::Jan ? ExplainJan(Cells.data(), HighIndex)
-                                                                : ExplainCode39(Cells.data(), HighIndex);
+        const auto Lines = Options.Symbology == TSymbology::Jan
+                               ? ExplainJan(Cells.data(), HighIndex)
+                               : ExplainCode39(Cells.data(), HighIndex);
         for (const auto& Line : Lines)
             Print("  " + Line);
     }

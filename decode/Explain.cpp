@@ -27,8 +27,7 @@ std::optional<TBarcodeData> TrimmedRuns(const std::uint8_t* Data, std::int32_t H
         return std::nullopt;
     }
     std::string Line = "runs (" + std::to_string(Widths.size()) + "):";
-    for (std::size_t I = 0; I < Widths.size(); ++I)
-    {
+    for (std::size_t I = 0; I < Widths.size(); ++I) {
         Line += I % 2 == 0 ? " B" : " S";
         Line += std::to_string(Widths[I]);
     }
@@ -116,12 +115,14 @@ std::vector<std::string> ExplainCode39(const std::uint8_t* Data, std::int32_t Hi
         for (std::int32_t Index = First; Index < First + Code39Elements && Index < RunCount;
              ++Index) {
             const auto Class = ClassifyCode39Element((*Widths)[Index], Thin, Thick);
-            Elements += Class == TElementClass::Wide ? 'w' : Class == TElementClass::Narrow ? 'n' : '?';
+            Elements += Class == TElementClass::Wide     ? 'w'
+                        : Class == TElementClass::Narrow ? 'n'
+                                                         : '?';
             Readable = Readable && Class != TElementClass::Neither;
             Value = Value << 1 | (Class == TElementClass::Wide ? 1u : 0u);
         }
-        std::string Line = "code39 character " + std::to_string(First / Code39RunsPerCharacter) +
-                           ": " + Elements;
+        std::string Line =
+            "code39 character " + std::to_string(First / Code39RunsPerCharacter) + ": " + Elements;
         if (Readable && Elements.size() == Code39Elements)
             Line += " = " + std::to_string(Value) + " '" + Code39ByValue[Value] + "'";
         else

@@ -4,7 +4,9 @@
 
 #include "toolkit/Checked.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <string_view>
 
 namespace {
@@ -32,21 +34,40 @@ constexpr std::string_view Code39Start = "スタートコードが*ではあり�
 constexpr std::string_view Code39Stop = "ストップコードが*ではありません。";
 } // namespace Messages
 
+// The index of the first non-zero cell in [First, End), or End. Reads a word at
+// a time: margins are most of a scan row.
+std::int32_t FirstDark(const std::uint8_t* Data, std::int32_t First, std::int32_t End)
+{
+    std::uint64_t Word;
+    while (First + 8 <= End && (std::memcpy(&Word, Data + First, 8), Word == 0))
+        First += 8;
+    while (First < End && Data[First] == 0)
+        ++First;
+    return First;
+}
+
+// The index of the last non-zero cell in [First, Last], or First - 1.
+std::int32_t LastDark(const std::uint8_t* Data, std::int32_t First, std::int32_t Last)
+{
+    std::uint64_t Word;
+    while (Last - 8 >= First - 1 && (std::memcpy(&Word, Data + Last - 7, 8), Word == 0))
+        Last -= 8;
+    while (Last >= First && Data[Last] == 0)
+        --Last;
+    return Last;
+}
+
 } // namespace
 
 bool TrimBarcodeData(const std::uint8_t* Data, std::int32_t HighIndex, TBarcodeData& Trimmed,
                      std::string& Message)
 {
-    std::int32_t First = 0;
-    while (First <= HighIndex && Data[First] == 0)
-        ++First;
+    const std::int32_t First = HighIndex < 0 ? 0 : FirstDark(Data, 0, HighIndex + 1);
     if (First > HighIndex) {
         Message = Messages::NotBarcodeData;
         return false;
     }
-    std::int32_t Last = HighIndex;
-    while (Last >= 0 && Data[Last] == 0)
-        --Last;
+    const std::int32_t Last = LastDark(Data, First, HighIndex);
     Trimmed.assign(Data + First, Data + Last + 1);
     return true;
 }
@@ -55,6 +76,7 @@ std::int32_t ToRunLengths(const TBarcodeData& Cells, TBarcodeData& Widths)
 {
     Checked::Index(0, Cells.size());
     Widths.clear();
+    Widths.reserve(std::min<std::size_t>(Cells.size(), 1024));
     std::uint8_t Current = Cells[0];
     std::int64_t Count = 1;
     for (std::size_t Index = 1; Index < Cells.size(); ++Index) {

@@ -59,7 +59,8 @@ using TDigitSet = std::array<std::int32_t, 10>;
 // The left half reads space, bar, space, bar; the right half bar, space, bar,
 // space, so the right set (C) carries the odd set's (A) widths.
 inline constexpr TDigitSet JanOddSet = {3211, 2221, 2122, 1411, 1132, 1231, 1114, 1312, 1213, 3112};
-inline constexpr TDigitSet JanEvenSet = {1123, 1222, 2212, 1141, 2311, 1321, 4111, 2131, 3121, 2113};
+inline constexpr TDigitSet JanEvenSet = {1123, 1222, 2212, 1141, 2311,
+                                         1321, 4111, 2131, 3121, 2113};
 inline constexpr const TDigitSet& JanRightSet = JanOddSet;
 
 inline constexpr std::int32_t OddParity = 0;

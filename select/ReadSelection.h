@@ -3,18 +3,17 @@
 #include "decode/ReadBarcode.h"
 #include "toolkit/Types.h"
 
-#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
-// Rows of 24-bit pixels (blue, green, red), rows counted from the top.
+// A picture as the reader sees it: its size, and its rows of 24-bit pixels
+// (blue, green, red), counted from the top, given one at a time on request so
+// that a caller holding the picture in another form converts only the row read.
 struct TPixelRows {
-    const std::uint8_t* First = nullptr; // row 0
-    std::ptrdiff_t Stride = 0;           // bytes from one row to the next
     std::int32_t Width = 0;
     std::int32_t Height = 0;
-
-    const std::uint8_t* Row(std::int32_t Y) const { return First + Stride * Y; }
+    std::function<const std::uint8_t*(std::int32_t Y)> Row; // 0 <= Y < Height
 };
 
 enum class TSymbology { Jan, Code39 };

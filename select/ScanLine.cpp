@@ -68,16 +68,18 @@ std::int32_t WeightedSum(const std::uint8_t* Pixel)
 }
 
 // Writes Count cells from the pixels at Pixels. The main loop is branch-free so
-// that it vectorises; the rare exact ties are settled in a second pass.
-void SampleColumns(const std::uint8_t* Pixels, std::int32_t Count, std::uint8_t* Cells)
+// that it vectorises, with AVX2 where the processor has it; the rare exact ties
+// are settled in a second pass.
+__attribute__((target_clones("avx2", "default"))) void
+SampleColumns(const std::uint8_t* Pixels, std::int32_t Count, std::uint8_t* Cells)
 {
-    bool AnyTie = false;
+    unsigned AnyTie = 0;
     for (std::int32_t I = 0; I < Count; ++I) {
         const std::int32_t Sum = WeightedSum(Pixels + BytesPerPixel * I);
         Cells[I] = Sum < DarkBelow;
         AnyTie |= Sum == DarkBelow;
     }
-    if (!AnyTie)
+    if (AnyTie == 0)
         return;
     for (std::int32_t I = 0; I < Count; ++I) {
         const std::uint8_t* Pixel = Pixels + BytesPerPixel * I;

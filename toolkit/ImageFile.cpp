@@ -8,6 +8,7 @@
 #include <QtEndian>
 
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -16,37 +17,42 @@ template <typename T> T Little(const QByteArray& Bytes, int Offset)
     return qFromLittleEndian<T>(Bytes.constData() + Offset);
 }
 
-// The bytes an uncompressed bitmap needs, from its headers; 0 when the file is
-// not such a bitmap, or its headers leave the size to the reader.
-qint64 UncompressedBitmapBytes(const QByteArray& Head)
+} // namespace
+
+std::optional<TBitmapLayout> BitmapLayout(const QByteArray& Head)
 {
     if (Head.size() < 26 || !Head.startsWith("BM"))
-        return 0;
-    const quint32 PixelOffset = Little<quint32>(Head, 10);
+        return std::nullopt;
+    TBitmapLayout Layout;
+    Layout.PixelOffset = Little<quint32>(Head, 10);
     const quint32 InfoSize = Little<quint32>(Head, 14);
-    qint64 Width = 0, Height = 0, BitsPerPixel = 0;
     if (InfoSize == 12) {
-        Width = Little<quint16>(Head, 18);
-        Height = Little<quint16>(Head, 20);
-        BitsPerPixel = Little<quint16>(Head, 24);
+        Layout.Width = Little<quint16>(Head, 18);
+        Layout.Height = Little<quint16>(Head, 20);
+        Layout.BitsPerPixel = Little<quint16>(Head, 24);
     } else if (InfoSize >= 40 && Head.size() >= 34) {
-        constexpr quint32 Rgb = 0, BitFields = 3, AlphaBitFields = 6;
-        const quint32 Compression = Little<quint32>(Head, 30);
-        if (Compression != Rgb && Compression != BitFields && Compression != AlphaBitFields)
-            return 0;
-        Width = Little<qint32>(Head, 18);
-        Height = std::llabs(Little<qint32>(Head, 22));
-        BitsPerPixel = Little<quint16>(Head, 28);
+        Layout.Width = Little<qint32>(Head, 18);
+        const qint32 Height = Little<qint32>(Head, 22);
+        Layout.TopDown = Height < 0;
+        Layout.Height = std::llabs(Height);
+        Layout.BitsPerPixel = Little<quint16>(Head, 28);
+        Layout.Compression = Little<quint32>(Head, 30);
     } else {
-        return 0;
+        return std::nullopt;
     }
-    if (Width <= 0 || BitsPerPixel <= 0 || BitsPerPixel > 32)
-        return 0;
-    const qint64 Stride = (Width * BitsPerPixel + 31) / 32 * 4;
-    return PixelOffset + Stride * Height;
+    if (Layout.Width <= 0 || Layout.BitsPerPixel <= 0 || Layout.BitsPerPixel > 32)
+        return std::nullopt;
+    Layout.Stride = (Layout.Width * Layout.BitsPerPixel + 31) / 32 * 4;
+    return Layout;
 }
 
-} // namespace
+qint64 TBitmapLayout::UncompressedBytes() const
+{
+    constexpr quint32 Rgb = 0, BitFields = 3, AlphaBitFields = 6;
+    if (Compression != Rgb && Compression != BitFields && Compression != AlphaBitFields)
+        return 0;
+    return PixelOffset + Stride * Height;
+}
 
 void RaisePictureError(const std::string& Name, const QString& Reason)
 {
@@ -55,7 +61,8 @@ void RaisePictureError(const std::string& Name, const QString& Reason)
 
 QImage ReadPicture(QIODevice& Device, const std::string& Name, const char* Format)
 {
-    if (const qint64 Needed = UncompressedBitmapBytes(Device.peek(64));
+    const auto Layout = BitmapLayout(Device.peek(64));
+    if (const qint64 Needed = Layout ? Layout->UncompressedBytes() : 0;
         Needed > 0 && !Device.isSequential() && Device.size() < Needed)
         RaisePictureError(
             Name,

@@ -4,6 +4,9 @@
 
 #include <string>
 
+#include <optional>
+
+class QByteArray;
 class QIODevice;
 class QString;
 
@@ -19,3 +22,21 @@ QImage ReadPicture(QIODevice& Device, const std::string& Name, const char* Forma
 
 // The same for the file FileName.
 QImage ReadPictureFile(const std::string& FileName, const char* Format);
+
+// The layout of a Windows bitmap, from its headers.
+struct TBitmapLayout {
+    qint64 Width = 0;
+    qint64 Height = 0;
+    bool TopDown = false; // rows stored from the top
+    qint64 BitsPerPixel = 0;
+    quint32 Compression = 0; // 0 none, 3 and 6 bit fields, 1 and 2 run-length
+    qint64 PixelOffset = 0;  // where the first stored row begins
+    qint64 Stride = 0;       // bytes a stored row
+
+    // The file size the pixel data needs; 0 when compression leaves it open.
+    qint64 UncompressedBytes() const;
+};
+
+// The layout given by the first bytes of a file, when they are a bitmap's
+// headers that make sense.
+std::optional<TBitmapLayout> BitmapLayout(const QByteArray& Head);

@@ -175,8 +175,8 @@ void TMainForm::PaintBox1Paint(TObject* Sender)
 
     // 4 and 5. Sample the selection's middle row before the overlay is drawn,
     // decode it, and show what came of it; nothing to scan leaves Edit1 alone.
-    const TPixelRows Rows{FBuffer->Empty() ? nullptr : FBuffer->ScanLine(0),
-                          FBuffer->Image().bytesPerLine(), FBuffer->Width(), FBuffer->Height()};
+    const TPixelRows Rows{FBuffer->Width(), FBuffer->Height(),
+                          [this](std::int32_t Y) { return FBuffer->ScanLine(Y); }};
     const TSelectionRead Read =
         ReadSelection(Rows, FImageSelect->Rect(),
                       RadioButton2->isChecked() ? TSymbology::Jan : TSymbology::Code39, FData);

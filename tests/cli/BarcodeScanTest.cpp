@@ -33,7 +33,7 @@ TRun Scan(const QStringList& Arguments, const QByteArray& Input = {})
 
 // Pictures made once for all tests.
 class BarcodeScanTest : public testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite()
     {
         Ean = PicturePath("scan-ean.bmp");
@@ -57,14 +57,23 @@ TEST_F(BarcodeScanTest, PrintsWhatTheResultBoxWouldShow)
         {"JAN by default", {Ean}, 0, {"4006381333931"}},
         {"CODE39", {"--symbology", "code39", Code39}, 0, {"SCAN-39"}},
         {"short option", {"-s", "code39", Code39}, 0, {"SCAN-39"}},
-        {"the wrong symbology", {"-s", "code39", Ean}, 1, {"太線が細線に比べて充分な太さがありません。"}},
+        {"the wrong symbology",
+         {"-s", "code39", Ean},
+         1,
+         {"太線が細線に比べて充分な太さがありません。"}},
         {"JAN on a CODE39 symbol", {Code39}, 1, {"JANではありません。"}},
         {"a row", {"--row", "20", Ean}, 0, {"4006381333931"}},
-        {"a rectangle given the other way round", {"--rect", "300,60,-5,50", Ean}, 0, {"4006381333931"}},
+        {"a rectangle given the other way round",
+         {"--rect", "300,60,-5,50", Ean},
+         0,
+         {"4006381333931"}},
         {"a negative left edge after =", {"--rect=-5,0,300,40", Ean}, 0, {"4006381333931"}},
         {"a negative left edge as the next word", {"-r", "-5,0,300,40", Ean}, 0, {"4006381333931"}},
         {"half the symbol", {"--rect", "0,50,100,50", Ean}, 1, {"JANではありません。"}},
-        {"several files", {Ean, Code39}, 1, {Ean + ": 4006381333931", Code39 + ": JANではありません。"}},
+        {"several files",
+         {Ean, Code39},
+         1,
+         {Ean + ": 4006381333931", Code39 + ": JANではありません。"}},
         {"JSON",
          {"--json", "--row", "20", Ean},
          0,
@@ -75,7 +84,8 @@ TEST_F(BarcodeScanTest, PrintsWhatTheResultBoxWouldShow)
          {"--json", "-s", "code39", "--rect", "10,0,100,4", Code39},
          1,
          {"{\"file\":\"" + Code39 +
-          "\",\"left\":10,\"message\":\"CODE39ではなさそうです。バーとスペースとギャップの数があいません。\","
+          "\",\"left\":10,\"message\":"
+          "\"CODE39ではなさそうです。バーとスペースとギャップの数があいません。\","
           "\"ok\":false,\"right\":100,\"row\":2,\"symbology\":\"code39\"}"}},
     };
     for (const auto& Case : Cases) {
@@ -100,12 +110,16 @@ TEST_F(BarcodeScanTest, UnusableInputExitsWithTwoAndOneClearLine)
         QString Err; // the whole of standard error, where it is fixed
         bool NamesFile = true;
     } const Cases[] = {
-        {"middle row below the picture", {"--row", "110", Ean},
-         "barcode-scan: \"" + Ean + "\": nothing to scan: the selection's middle row 110 lies "
-                                    "outside the picture (height 110)\n"},
-        {"selection right of the picture", {"--rect", "300,0,400,10", Ean},
-         "barcode-scan: \"" + Ean + "\": nothing to scan: no columns of the picture (width 226) "
-                                    "lie between the selection's left and right edges\n"},
+        {"middle row below the picture",
+         {"--row", "110", Ean},
+         "barcode-scan: \"" + Ean +
+             "\": nothing to scan: the selection's middle row 110 lies "
+             "outside the picture (height 110)\n"},
+        {"selection right of the picture",
+         {"--rect", "300,0,400,10", Ean},
+         "barcode-scan: \"" + Ean +
+             "\": nothing to scan: no columns of the picture (width 226) "
+             "lie between the selection's left and right edges\n"},
         {"a missing file", {PicturePath("missing.png")}, ""},
         {"a damaged file", {Damaged.fileName()}, ""},
         {"an unknown symbology", {"-s", "qr", Ean}, "", false},
@@ -183,7 +197,8 @@ TEST_F(BarcodeScanTest, ExplainNamesTheFailingGroup)
     EXPECT_TRUE(Run.Out.contains("  jan group 14 (right guard): 111 ok"));
 
     const TRun Read39 = Scan({"--explain", "-s", "code39", "--row", "5", Code39});
-    EXPECT_TRUE(Read39.Out.contains("  code39 thin 2, thick 4")) << Read39.Out.join('\n').toStdString();
+    EXPECT_TRUE(Read39.Out.contains("  code39 thin 2, thick 4"))
+        << Read39.Out.join('\n').toStdString();
     EXPECT_TRUE(Read39.Out.contains("  code39 character 0: nwnnwnwnn = 148 '*'"));
 }
 
@@ -196,6 +211,68 @@ TEST_F(BarcodeScanTest, HelpAndVersion)
     const TRun Help = Scan({"--help"});
     EXPECT_EQ(Help.Status, 0);
     EXPECT_TRUE(Help.Out.join('\n').contains("--symbology")) << Help.Out.join('\n').toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// A Windows bitmap of Picture, uncompressed, 24 or 32 bits a pixel, rows stored
+// from the bottom or, with TopDown, from the top.
+QByteArray PlainBitmap(const QImage& Picture, int Bits, bool TopDown)
+{
+    const int Width = Picture.width(), Height = Picture.height();
+    const int Stride = (Width * Bits + 31) / 32 * 4;
+    QByteArray Pixels(Stride * Height, '\0');
+    for (int Y = 0; Y < Height; ++Y) {
+        char* Row = Pixels.data() + Stride * (TopDown ? Y : Height - 1 - Y);
+        for (int X = 0; X < Width; ++X) {
+            const QRgb Colour = Picture.pixel(X, Y);
+            char* Pixel = Row + X * Bits / 8;
+            Pixel[0] = static_cast<char>(qBlue(Colour));
+            Pixel[1] = static_cast<char>(qGreen(Colour));
+            Pixel[2] = static_cast<char>(qRed(Colour));
+        }
+    }
+    QByteArray Bytes(54, '\0');
+    auto Put = [&](int Offset, quint32 Value, int Size) {
+        for (int I = 0; I < Size; ++I)
+            Bytes[Offset + I] = static_cast<char>(Value >> (8 * I));
+    };
+    Bytes[0] = 'B', Bytes[1] = 'M';
+    Put(2, 54 + Pixels.size(), 4);
+    Put(10, 54, 4);
+    Put(14, 40, 4);
+    Put(18, Width, 4);
+    Put(22, static_cast<quint32>(TopDown ? -Height : Height), 4);
+    Put(26, 1, 2);
+    Put(28, Bits, 2);
+    return Bytes + Pixels;
+}
+
+TEST_F(BarcodeScanTest, PlainBitmapsAreReadRowByRow)
+{
+    const QImage Symbol(Ean);
+    for (int Bits : {24, 32})
+        for (bool TopDown : {false, true}) {
+            SCOPED_TRACE(std::to_string(Bits) + (TopDown ? " bits, top-down" : " bits, bottom-up"));
+            const QByteArray Bytes = PlainBitmap(Symbol, Bits, TopDown);
+            const QString File =
+                PicturePath(QString("scan-plain-%1-%2.bmp").arg(Bits).arg(TopDown));
+            QFile Out(File);
+            ASSERT_TRUE(Out.open(QIODevice::WriteOnly));
+            Out.write(Bytes);
+            Out.close();
+            EXPECT_EQ(Scan({"--row", "30", File}).Out, QStringList{"4006381333931"});
+            EXPECT_EQ(Scan({"--row", "30", "-"}, Bytes).Out, QStringList{"4006381333931"});
+            // A bitmap cut short is damaged, whichever way its rows are stored.
+            Out.open(QIODevice::WriteOnly);
+            Out.write(Bytes.left(Bytes.size() - 10));
+            Out.close();
+            const TRun Cut = Scan({File});
+            EXPECT_EQ(Cut.Status, 2);
+            EXPECT_TRUE(Cut.Err.contains("cut short")) << Cut.Err.toStdString();
+        }
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 #include "toolkit/Graphics.h"
+#include "toolkit/PaintBox.h"
+
 #include "toolkit/Exception.h"
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -73,6 +76,40 @@ TEST(TBitmap, ResizingToTheSameSizeKeepsThePixels)
     EXPECT_EQ(Bitmap.ScanLine(0), Before);
     Bitmap.SetSize(0, 4);
     EXPECT_TRUE(Bitmap.Empty());
+}
+
+} // namespace
+
+namespace {
+
+// BitBlt converts straight into 32-bit raster surfaces and lets the painter
+// convert for anything else; both must give the source's pixels, for every
+// width (the vector loop leaves a scalar tail).
+TEST(BitBlt, CopiesEveryPixelOntoAnySurface)
+{
+    for (const auto Format :
+         {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB888}) {
+        for (int Width = 1; Width <= 40; ++Width) {
+            QImage Picture(Width, 3, QImage::Format_RGB32);
+            for (int Y = 0; Y < 3; ++Y)
+                for (int X = 0; X < Width; ++X)
+                    Picture.setPixel(X, Y, qRgb(X * 6, Y * 80, 255 - X));
+            const TBitmap Source(Picture);
+            QImage Surface(Width + 4, 6, Format);
+            Surface.fill(Qt::white);
+            {
+                QPainter Painter(&Surface);
+                BitBlt(Painter, 2, 1, Width, 3, Source, 0, 0);
+            }
+            for (int Y = 0; Y < 6; ++Y)
+                for (int X = 0; X < Width + 4; ++X) {
+                    const bool Inside = X >= 2 && X < Width + 2 && Y >= 1 && Y < 4;
+                    ASSERT_EQ(Surface.pixel(X, Y),
+                              Inside ? Picture.pixel(X - 2, Y - 1) : qRgb(255, 255, 255))
+                        << "format " << Format << ", width " << Width << ", at " << X << ", " << Y;
+                }
+        }
+    }
 }
 
 } // namespace
