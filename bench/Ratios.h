@@ -20,7 +20,7 @@ struct TRatio {
 };
 
 class TMedianReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     void ReportRuns(const std::vector<Run>& Runs) override
     {
         for (const auto& Run : Runs)
@@ -30,7 +30,7 @@ public:
     }
     std::map<std::string, double> Medians;
 
-private:
+  private:
     // "Name/Argument", without the repetition count.
     static std::string NameOf(const Run& Run)
     {

@@ -73,10 +73,14 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     TApplication Application(argc, argv);
     benchmark::RegisterBenchmark("Repaint/1920x1080", Repaint)
-        ->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(9)
+        ->ReportAggregatesOnly(true);
     benchmark::RegisterBenchmark("FrameMemcpy/1920x1080", FrameCopy)
-        ->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
-    return Bench::RunWithRatios(argc, argv,
-                                {{"Repaint/1920x1080", "FrameMemcpy/1920x1080",
-                                  "times one frame memcpy; target <= 3"}});
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(9)
+        ->ReportAggregatesOnly(true);
+    return Bench::RunWithRatios(
+        argc, argv,
+        {{"Repaint/1920x1080", "FrameMemcpy/1920x1080", "times one frame memcpy; target <= 3"}});
 }

@@ -67,8 +67,9 @@ void Peer(benchmark::State& State, TSymbol Symbol)
     const auto Row = SymbolRow(Width, Symbol);
     const ZXing::ImageView View(Row.data(), Width, 1, ZXing::ImageFormat::BGR);
     ZXing::DecodeHints Hints;
-    Hints.setFormats(Symbol == TSymbol::Jan ? ZXing::BarcodeFormat::EAN13
-                                            : ZXing::BarcodeFormat::Code39)
+    Hints
+        .setFormats(Symbol == TSymbol::Jan ? ZXing::BarcodeFormat::EAN13
+                                           : ZXing::BarcodeFormat::Code39)
         .setTryHarder(false)
         .setTryRotate(false)
         .setTryDownscale(false)
@@ -94,14 +95,24 @@ void Floor(benchmark::State& State)
 
 void Register()
 {
-    for (const auto& [Name, Symbol] : {std::pair{"Jan", TSymbol::Jan}, {"Code39", TSymbol::Code39}}) {
+    for (const auto& [Name, Symbol] :
+         {std::pair{"Jan", TSymbol::Jan}, {"Code39", TSymbol::Code39}}) {
         benchmark::RegisterBenchmark((std::string("Ours/") + Name).c_str(), Ours, Symbol)
-            ->Arg(1920)->Arg(10922)->Repetitions(9)->ReportAggregatesOnly(true);
+            ->Arg(1920)
+            ->Arg(10922)
+            ->Repetitions(9)
+            ->ReportAggregatesOnly(true);
         benchmark::RegisterBenchmark((std::string("ZXing/") + Name).c_str(), Peer, Symbol)
-            ->Arg(1920)->Arg(10922)->Repetitions(9)->ReportAggregatesOnly(true);
+            ->Arg(1920)
+            ->Arg(10922)
+            ->Repetitions(9)
+            ->ReportAggregatesOnly(true);
     }
     benchmark::RegisterBenchmark("Floor", Floor)
-        ->Arg(1920)->Arg(10922)->Repetitions(9)->ReportAggregatesOnly(true);
+        ->Arg(1920)
+        ->Arg(10922)
+        ->Repetitions(9)
+        ->ReportAggregatesOnly(true);
 }
 
 } // namespace

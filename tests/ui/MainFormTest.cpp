@@ -1,6 +1,7 @@
 #include "ui/Unit1.h"
 
 #include "select/ImageUtil.h"
+#include "tests/support/MainFormFixture.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ZintPictures.h"
 #include "toolkit/Application.h"
@@ -32,75 +33,13 @@ using namespace TestSupport;
 const QString Digits = "4006381333931";
 const QString NotBarcodeData = "バーコードデータではありません。";
 
-// Waits until Condition holds, letting events run; false on time-out.
-bool WaitFor(const std::function<bool()>& Condition, int Milliseconds = 3000)
-{
-    QElapsedTimer Timer;
-    Timer.start();
-    while (!Condition()) {
-        if (Timer.elapsed() > Milliseconds)
-            return false;
-        QTest::qWait(10);
-    }
-    return true;
-}
-
-// Runs Action on the next modal dialog once it is open.
-void WhenModal(std::function<void(QWidget*)> Action)
-{
-    auto* Poll = new QTimer;
-    QObject::connect(Poll, &QTimer::timeout, [Poll, Action] {
-        if (QWidget* Modal = QApplication::activeModalWidget()) {
-            Poll->stop();
-            Poll->deleteLater();
-            Action(Modal);
-        }
-    });
-    Poll->start(10);
-}
-
 QImage EanPicture()
 {
     return ZintPicture({"-b", "EANX", "-d", Digits.left(12), "--notext", "--scale", ZintScale(2)},
                        "window-ean.bmp");
 }
 
-class MainFormTest : public testing::Test {
-  protected:
-    void SetUp() override
-    {
-        Form.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form));
-    }
-
-    void SendMouse(QEvent::Type Type, QPoint At, Qt::MouseButtons Held)
-    {
-        QMouseEvent Event(Type, QPointF(At), Form.PaintBox1->mapToGlobal(QPointF(At)),
-                          Type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, Held,
-                          Qt::NoModifier);
-        QApplication::sendEvent(Form.PaintBox1, &Event);
-    }
-
-    // A drag with real mouse events on the picture area, in three moves.
-    void Drag(QPoint From, QPoint To)
-    {
-        SendMouse(QEvent::MouseButtonPress, From, Qt::LeftButton);
-        for (int Step = 1; Step <= 3; ++Step)
-            SendMouse(QEvent::MouseMove, From + (To - From) * Step / 3, Qt::LeftButton);
-        SendMouse(QEvent::MouseButtonRelease, To, Qt::NoButton);
-    }
-
-    void Paste(const QImage& Picture)
-    {
-        QGuiApplication::clipboard()->setImage(Picture);
-        QTest::mouseClick(Form.BitBtn1, Qt::LeftButton);
-    }
-
-    QString Result() const { return Form.Edit1->text(); }
-    QImage Shown() { return Form.PaintBox1->grab().toImage(); }
-
-    TMainForm Form;
-};
+using MainFormTest = TMainFormFixture;
 
 TEST_F(MainFormTest, StartsAsDesigned)
 {
@@ -237,43 +176,17 @@ class OpenFileTest : public MainFormTest {
     }
     void TearDown() override { QDir::setCurrent(Previous); }
 
-    // Clicks the open button and lets Choose act on the real dialog.
-    void Open(std::function<void(QFileDialog*)> Choose)
-    {
-        WhenModal([this, Choose](QWidget* Modal) {
-            auto* Dialog = qobject_cast<QFileDialog*>(Modal);
-            ASSERT_NE(Dialog, nullptr);
-            DialogFolder = Dialog->directory().absolutePath();
-            for (auto* Types : Dialog->findChildren<QComboBox*>("fileTypeCombo"))
-                for (int I = 0; I < Types->count(); ++I)
-                    FilterTexts << Types->itemText(I);
-            Choose(Dialog);
-        });
-        QTest::mouseClick(Form.BitBtn2, Qt::LeftButton);
-    }
-
-    void OpenFile(const QString& Name)
-    {
-        Open([this, Name](QFileDialog* Dialog) {
-            // Typed into the name box, as a user would.
-            auto* NameBox = Dialog->findChild<QLineEdit*>("fileNameEdit");
-            ASSERT_NE(NameBox, nullptr);
-            NameBox->setText(Samples.filePath(Name));
-            static_cast<QDialog*>(Dialog)->accept();
-        });
-    }
+    void OpenSample(const QString& Name) { OpenFile(Samples.filePath(Name)); }
 
     QTemporaryDir Folder;
     QString Previous;
     QDir Samples;
-    QString DialogFolder;
-    QStringList FilterTexts;
 };
 
 TEST_F(OpenFileTest, DialogStartsInTheSampleFolderAndKeepsTheCurrentDirectory)
 {
     Drag({0, 50}, {300, 50});
-    OpenFile("ean.bmp");
+    OpenSample("ean.bmp");
     EXPECT_EQ(DialogFolder, Samples.absolutePath());
     EXPECT_EQ(FilterTexts, QStringList({"ビットマップファイル(*.bmp)", "全てのファイル(*.*)"}));
     EXPECT_EQ(QDir::currentPath(), QDir(Folder.path()).absolutePath());
@@ -293,7 +206,7 @@ TEST_F(OpenFileTest, PictureKindsByExtension)
     };
     for (const auto& Case : Cases) {
         SCOPED_TRACE(Case.Name);
-        OpenFile(Case.Name);
+        OpenSample(Case.Name);
         EXPECT_EQ(Result(), Case.Expected);
     }
     EXPECT_EQ(Form.Image1->Picture.Kind(), TPicture::TKind::Bitmap);
@@ -301,7 +214,7 @@ TEST_F(OpenFileTest, PictureKindsByExtension)
 
 TEST_F(OpenFileTest, CancelChangesNothing)
 {
-    OpenFile("ean.bmp");
+    OpenSample("ean.bmp");
     Drag({0, 50}, {300, 50});
     const QImage Before = Shown();
     Open([](QFileDialog* Dialog) { Dialog->reject(); });
@@ -311,20 +224,12 @@ TEST_F(OpenFileTest, CancelChangesNothing)
 
 TEST_F(OpenFileTest, UnknownExtensionShowsAMessageBoxAndKeepsEverything)
 {
-    OpenFile("ean.bmp");
+    OpenSample("ean.bmp");
     Drag({0, 50}, {300, 50});
     const QImage Before = Shown();
     const TRect Selection = Form.ImageSelect().Rect();
 
-    QString BoxText;
-    OpenFile("ean.png");
-    WhenModal([&](QWidget* Modal) {
-        if (auto* Box = qobject_cast<QMessageBox*>(Modal)) {
-            BoxText = Box->text();
-            Box->accept();
-        }
-    });
-    EXPECT_TRUE(WaitFor([&] { return !BoxText.isEmpty(); }));
+    const QString BoxText = OpenFileExpectingMessage(Samples.filePath("ean.png"));
     EXPECT_TRUE(BoxText.contains("ean.png")) << BoxText.toStdString();
     EXPECT_TRUE(BoxText.contains(".png")) << BoxText.toStdString();
     EXPECT_EQ(Result(), Digits) << "the old picture is still decoded";

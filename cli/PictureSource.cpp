@@ -1,0 +1,73 @@
+#include "cli/PictureSource.h"
+
+#include "toolkit/Exception.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+TPictureSource::TPictureSource(const QString& File)
+{
+    if (File == "-") {
+        QFile Input;
+        if (!Input.open(stdin, QIODevice::ReadOnly))
+            RaisePictureError("-", "cannot read standard input");
+        FBytes = Input.readAll();
+        FDevice = std::make_unique<QBuffer>(&FBytes);
+    } else {
+        if (QFileInfo(File).isDir())
+            RaisePictureError(File.toStdString(), "is a folder");
+        FDevice = std::make_unique<QFile>(File);
+    }
+    if (!FDevice->open(QIODevice::ReadOnly))
+        RaisePictureError(File.toStdString(), FDevice->errorString());
+    const auto Layout = BitmapLayout(FDevice->peek(64));
+    if (IsPlain(Layout)) {
+        FLayout = *Layout;
+        FWidth = static_cast<std::int32_t>(Layout->Width);
+        FHeight = static_cast<std::int32_t>(Layout->Height);
+    } else {
+        FPicture = ReadPicture(*FDevice, File.toStdString(), nullptr);
+        FWidth = FPicture.width();
+        FHeight = FPicture.height();
+    }
+}
+
+TPictureSource::~TPictureSource() = default;
+
+const std::uint8_t* TPictureSource::Row(std::int32_t Y)
+{
+    if (FPicture.isNull())
+        return PlainRow(Y);
+    FRow = TBitmap(FPicture.copy(0, Y, FWidth, 1));
+    return FRow.ScanLine(0);
+}
+
+// Uncompressed 24 or 32 bits a pixel, complete, of a sensible size; Qt reads
+// everything else (and reports what is wrong with it).
+bool TPictureSource::IsPlain(const std::optional<TBitmapLayout>& Layout) const
+{
+    return Layout && Layout->Compression == 0 &&
+           (Layout->BitsPerPixel == 24 || Layout->BitsPerPixel == 32) && Layout->Height > 0 &&
+           Layout->Width <= std::numeric_limits<std::int32_t>::max() / 4 &&
+           Layout->Height <= std::numeric_limits<std::int32_t>::max() &&
+           FDevice->size() >= Layout->UncompressedBytes();
+}
+
+const std::uint8_t* TPictureSource::PlainRow(std::int32_t Y)
+{
+    const qint64 Stored = FLayout.TopDown ? Y : FLayout.Height - 1 - Y;
+    FStored.resize(static_cast<std::size_t>(FLayout.Stride));
+    if (!FDevice->seek(FLayout.PixelOffset + FLayout.Stride * Stored) ||
+        FDevice->read(reinterpret_cast<char*>(FStored.data()), FLayout.Stride) != FLayout.Stride)
+        throw Exception("cannot read row " + std::to_string(Y));
+    const std::size_t BytesPerPixel = FLayout.BitsPerPixel / 8;
+    FPlain.resize(3 * static_cast<std::size_t>(FWidth));
+    for (std::size_t X = 0; X < static_cast<std::size_t>(FWidth); ++X)
+        std::memcpy(&FPlain[3 * X], &FStored[BytesPerPixel * X], 3);
+    return FPlain.data();
+}

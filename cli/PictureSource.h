@@ -1,0 +1,45 @@
+#pragma once
+
+#include "toolkit/Graphics.h"
+#include "toolkit/ImageFile.h"
+
+#include <QByteArray>
+#include <QImage>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QIODevice;
+class QString;
+
+// A picture opened for reading: either a plain 24- or 32-bit bitmap, whose rows
+// are read from the file one at a time as they are needed (most of a picture
+// never is), or any picture in a format Qt's readers know, detected from its
+// content and decoded whole. "-" is standard input. Raises Exception, naming
+// the file, when the picture cannot be read.
+class TPictureSource {
+public:
+    explicit TPictureSource(const QString& File);
+    ~TPictureSource();
+
+    std::int32_t Width() const { return FWidth; }
+    std::int32_t Height() const { return FHeight; }
+
+    // Row Y (0 <= Y < Height) in 24-bit blue-green-red pixels, composed onto
+    // white. Valid until the next call.
+    const std::uint8_t* Row(std::int32_t Y);
+
+private:
+    bool IsPlain(const std::optional<TBitmapLayout>& Layout) const;
+    const std::uint8_t* PlainRow(std::int32_t Y);
+
+    QByteArray FBytes;
+    std::unique_ptr<QIODevice> FDevice;
+    TBitmapLayout FLayout;
+    QImage FPicture;
+    std::int32_t FWidth = 0, FHeight = 0;
+    TBitmap FRow;
+    std::vector<std::uint8_t> FStored, FPlain;
+};

@@ -1,0 +1,66 @@
+#include "select/ImageUtil.h"
+#include "tests/support/HostilePictures.h"
+#include "tests/support/MainFormFixture.h"
+#include "tests/support/QtPrinters.h"
+#include "toolkit/PaintBox.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPainter>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace TestSupport;
+
+using HostilePicturesInTheWindow = TMainFormFixture;
+
+// A picture the window can show, different from every hostile one.
+QImage Known()
+{
+    QImage Picture(100, 100, QImage::Format_RGB32);
+    Picture.fill(Qt::white);
+    QPainter(&Picture).fillRect(20, 0, 3, 100, Qt::black);
+    return Picture;
+}
+
+// A hostile picture shows a message box naming the file and leaves the
+// picture, the selection and the result as they were; a valid unusual one is
+// shown and decoded.
+TEST_F(HostilePicturesInTheWindow, EachIsShownOrRefusedWithAMessage)
+{
+    for (const auto& Picture : HostilePictures()) {
+        const QString Name = QFileInfo(Picture.Path).fileName();
+        SCOPED_TRACE(Name.toStdString());
+        Paste(Known());
+        Drag({0, 50}, {300, 50});
+        ASSERT_EQ(Result(), "JANではありません。");
+        const QString Before = Result();
+        const TRect Selection = Form.ImageSelect().Rect();
+        const QImage Shown = this->Shown();
+
+        if (Picture.WindowDecodes) {
+            OpenFile(Picture.Path);
+            EXPECT_EQ(Result(), "4006381333931");
+            continue;
+        }
+        if (QFileInfo(Picture.Path).isDir()) {
+            // The dialog chooses only existing files: it opens the folder instead.
+            bool StillOpen = false;
+            Open([&](QFileDialog* Dialog) {
+                TypeFileName(Dialog, Picture.Path);
+                StillOpen = Dialog->isVisible();
+                Dialog->reject();
+            });
+            EXPECT_TRUE(StillOpen);
+        } else {
+            const QString Message = OpenFileExpectingMessage(Picture.Path);
+            EXPECT_TRUE(Message.contains(Name)) << Message.toStdString();
+        }
+        EXPECT_EQ(Result(), Before);
+        EXPECT_EQ(Form.ImageSelect().Rect(), Selection);
+        EXPECT_EQ(this->Shown(), Shown);
+    }
+}
+
+} // namespace
