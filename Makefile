@@ -2,7 +2,7 @@
 BUILD_DIR ?= build
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test run bench sanitize clean format
+.PHONY: all deps configure build test run bench sanitize fuzz package clean format
 
 all: build
 
@@ -30,9 +30,14 @@ run: build
 
 # Benchmarks against the machine's floor and against ZXing-cpp and zbar.
 bench: build
+	scripts/install-deps bench
 	$(BUILD_DIR)/bench/row_bench
 	$(BUILD_DIR)/bench/repaint_bench
 	bench/compare-cli.sh $(BUILD_DIR)
+
+# A Debian package in $(BUILD_DIR)/package.
+package: build
+	cd $(BUILD_DIR) && cpack
 
 # The whole test suite under AddressSanitizer (with leak checking) and
 # UndefinedBehaviorSanitizer, in its own build folder. Leaks are suppressed only
@@ -49,6 +54,34 @@ sanitize: deps
 	  -DCMAKE_CXX_FLAGS="$(SANITIZE_FLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(SANITIZE_FLAGS)"
 	$(SANITIZE_ENV) cmake --build $(SANITIZE_DIR)
 	$(SANITIZE_ENV) ctest --test-dir $(SANITIZE_DIR) --output-on-failure --timeout 900
+
+# libFuzzer on the decoders, the sampler and picture loading, FUZZ_SECONDS each,
+# from seed corpora made from zint symbols; the corpora grow in $(FUZZ_DIR).
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS = decoders sampler picture
+FUZZ_FLAGS = -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
+# Picture loading runs inside Qt, whose leak reports need full stacks to be
+# told from ours; the other targets keep the fast unwinder.
+FUZZ_ENV = ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=$$([ $$target = picture ] && echo 0 || echo 1) \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitize/lsan.supp:print_suppressions=0 \
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 QT_QPA_PLATFORM=offscreen
+fuzz: deps
+	scripts/install-deps fuzz
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DBARCODE_READER_FUZZ=ON -DBARCODE_READER_BUILD_TESTS=OFF -DBARCODE_READER_BUILD_BENCHMARKS=OFF \
+	  -DCMAKE_CXX_FLAGS="$(FUZZ_FLAGS)" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"
+	cmake --build $(FUZZ_DIR) --target $(addprefix fuzz_,$(FUZZ_TARGETS))
+	tests/fuzz/make-seeds $(FUZZ_DIR)/seeds
+	@for target in $(FUZZ_TARGETS); do \
+	  mkdir -p $(FUZZ_DIR)/corpus/$$target $(FUZZ_DIR)/crashes/$$target; \
+	  echo "== fuzz_$$target for $(FUZZ_SECONDS) s"; \
+	  $(FUZZ_ENV) $(FUZZ_DIR)/tests/fuzz/fuzz_$$target -max_total_time=$(FUZZ_SECONDS) \
+	    -print_final_stats=1 -artifact_prefix=$(FUZZ_DIR)/crashes/$$target/ \
+	    $(FUZZ_DIR)/corpus/$$target $(FUZZ_DIR)/seeds/$$target \
+	    tests/fuzz/regressions/$$target 2>&1 | grep -E "^stat::number_of_executed_units|^stat::peak_rss|ERROR|SUMMARY|Done" || exit 1; \
+	  [ -z "$$(ls -A $(FUZZ_DIR)/crashes/$$target)" ] || { echo "fuzz_$$target found a crash"; exit 1; }; \
+	done
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

@@ -20,7 +20,7 @@ class QString;
 // content and decoded whole. "-" is standard input. Raises Exception, naming
 // the file, when the picture cannot be read.
 class TPictureSource {
-public:
+  public:
     explicit TPictureSource(const QString& File);
     ~TPictureSource();
 
@@ -31,7 +31,7 @@ public:
     // white. Valid until the next call.
     const std::uint8_t* Row(std::int32_t Y);
 
-private:
+  private:
     bool IsPlain(const std::optional<TBitmapLayout>& Layout) const;
     const std::uint8_t* PlainRow(std::int32_t Y);
 

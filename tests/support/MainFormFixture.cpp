@@ -118,6 +118,9 @@ QString TMainFormFixture::OpenFileExpectingMessage(const QString& Path)
     return Text;
 }
 
-QImage TMainFormFixture::Shown() { return Form.PaintBox1->grab().toImage(); }
+QImage TMainFormFixture::Shown()
+{
+    return Form.PaintBox1->grab().toImage();
+}
 
 } // namespace TestSupport

@@ -29,7 +29,7 @@ void WhenModal(std::function<void(QWidget*)> Action);
 void TypeFileName(QFileDialog* Dialog, const QString& Path);
 
 class TMainFormFixture : public testing::Test {
-protected:
+  protected:
     void SetUp() override;
 
     // A drag with real mouse events on the picture area, in Moves moves.

@@ -1,0 +1,64 @@
+// Picture loading on arbitrary bytes: as a file of each known extension through
+// the window's picture container, and through barcode-scan's reading path.
+// Each load gives a picture or raises Exception, and a loaded picture's middle
+// row can be read.
+
+#include "cli/PictureSource.h"
+#include "select/ReadSelection.h"
+#include "toolkit/Exception.h"
+#include "toolkit/Picture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QString>
+
+#include <unistd.h>
+
+namespace {
+
+const char* const Extensions[] = {"bmp", "ico", "wmf", "emf", "BMP", "png"};
+
+QString WriteInput(const std::uint8_t* Data, std::size_t Size, const char* Extension)
+{
+    const QString Path = QDir::temp().filePath(
+        QString("fuzz-picture-%1.%2").arg(getpid()).arg(QString::fromLatin1(Extension)));
+    QFile File(Path);
+    if (!File.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        std::abort();
+    File.write(reinterpret_cast<const char*>(Data), static_cast<qint64>(Size));
+    return Path;
+}
+
+void ReadMiddleRow(std::int32_t Width, std::int32_t Height,
+                   std::function<const std::uint8_t*(std::int32_t)> Row)
+{
+    TBarcodeData Cells;
+    ReadSelection({Width, Height, std::move(Row)}, {0, 0, Width, Height}, TSymbology::Jan, Cells);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)
+{
+    if (Size == 0)
+        return 0;
+    const char* Extension = Extensions[Data[0] % std::size(Extensions)];
+    const QString Path = WriteInput(Data + 1, Size - 1, Extension);
+
+    try {
+        TPicture Picture;
+        Picture.LoadFromFile(Path.toStdString());
+        TBitmap& Bitmap = Picture.Bitmap();
+        ReadMiddleRow(Bitmap.Width(), Bitmap.Height(),
+                      [&](std::int32_t Y) { return Bitmap.ScanLine(Y); });
+    } catch (const Exception&) {
+    }
+    try {
+        TPictureSource Source(Path);
+        ReadMiddleRow(Source.Width(), Source.Height(),
+                      [&](std::int32_t Y) { return Source.Row(Y); });
+    } catch (const Exception&) {
+    }
+    QFile::remove(Path);
+    return 0;
+}

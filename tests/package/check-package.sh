@@ -1,0 +1,28 @@
+#!/bin/sh
+# Builds the Debian package, unpacks it into a temporary folder and runs the
+# packaged barcode-scan from there: its version and one decode.
+# Usage: check-package.sh BUILD_DIR SOURCE_DIR
+set -eu
+BUILD_DIR=$1
+SOURCE_DIR=$2
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+
+(cd "$BUILD_DIR" && cpack -B "$WORK/out" >/dev/null)
+DEB=$(ls "$WORK"/out/*.deb)
+dpkg-deb -x "$DEB" "$WORK/root"
+
+for file in usr/bin/barcode-reader usr/bin/barcode-scan \
+    usr/share/applications/org.barcodereader.BarcodeReader.desktop \
+    usr/share/metainfo/org.barcodereader.BarcodeReader.metainfo.xml \
+    usr/share/icons/hicolor/scalable/apps/org.barcodereader.BarcodeReader.svg \
+    usr/share/man/man1/barcode-scan.1; do
+  [ -e "$WORK/root/$file" ] || { echo "missing from the package: $file" >&2; exit 1; }
+done
+dpkg-deb -f "$DEB" Depends | grep -q libqt6gui6 || { echo "no Qt dependency worked out" >&2; exit 1; }
+
+version=$("$WORK/root/usr/bin/barcode-scan" --version)
+[ "$version" = "barcode-scan 1.0.0" ] || { echo "unexpected version: $version" >&2; exit 1; }
+read=$("$WORK/root/usr/bin/barcode-scan" "$SOURCE_DIR/jan_sample/ean13-4006381333931.bmp")
+[ "$read" = "4006381333931" ] || { echo "unexpected read: $read" >&2; exit 1; }
+echo "ok: $(basename "$DEB")"
