@@ -4,7 +4,7 @@ set(CPACK_PACKAGE_NAME barcode-reader)
 set(CPACK_PACKAGE_VENDOR "The Barcode Reader developers")
 set(CPACK_PACKAGE_CONTACT "The Barcode Reader developers <maintainers@barcodereader.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Reads a JAN (EAN-13) or CODE39 barcode out of a picture")
-set(CPACK_PACKAGE_DESCRIPTION
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "A desktop tool: paste or open a picture, drag a rectangle across the barcode and\n"
     "read it as JAN (EAN-13) or CODE39; the result follows the rectangle while it is\n"
     "dragged. barcode-scan does the same on picture files from the command line.")

@@ -3,11 +3,16 @@
 #include "toolkit/Exception.h"
 
 #include <QMessageBox>
+#include <QSettings>
 #include <QTimer>
 
 #include <new>
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    for (const auto Format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(Format, QSettings::UserScope, FSettings.path());
+}
 
 bool TApplication::notify(QObject* Receiver, QEvent* Event)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QTemporaryDir>
 
 #include <functional>
 #include <string>
@@ -9,6 +10,11 @@
 // the program: once the failing event has unwound, its message is shown in a
 // message box (or handed to OnException when that is set), and the program
 // goes on.
+//
+// The program keeps no settings. Qt's own widgets would record some (the file
+// dialog its history of folders) in the user's settings; for the life of the
+// application object Qt's user settings live in a private temporary folder
+// that is removed with it.
 class TApplication : public QApplication {
   public:
     TApplication(int& argc, char** argv);
@@ -19,4 +25,6 @@ class TApplication : public QApplication {
 
   private:
     void HandleException(const std::string& Message);
+
+    QTemporaryDir FSettings;
 };

@@ -19,6 +19,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -235,6 +236,20 @@ TEST_F(OpenFileTest, UnknownExtensionShowsAMessageBoxAndKeepsEverything)
     EXPECT_EQ(Result(), Digits) << "the old picture is still decoded";
     EXPECT_EQ(Form.ImageSelect().Rect(), Selection);
     EXPECT_EQ(Shown(), Before);
+}
+
+} // namespace
+
+namespace {
+
+// The tool keeps no settings: what Qt's file dialog records of its history
+// goes to the application's private folder, not to the user's settings.
+TEST_F(OpenFileTest, KeepsNoSettings)
+{
+    OpenSample("ean.bmp");
+    const QString Settings = QSettings(QSettings::UserScope, "QtProject").fileName();
+    EXPECT_FALSE(Settings.startsWith(QDir::homePath())) << Settings.toStdString();
+    EXPECT_FALSE(Settings.startsWith(QDir(Folder.path()).absolutePath()));
 }
 
 } // namespace
