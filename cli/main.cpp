@@ -5,22 +5,15 @@
 #include "decode/Explain.h"
 #include "select/ReadSelection.h"
 #include "toolkit/Exception.h"
-#include "toolkit/Graphics.h"
-#include "toolkit/ImageFile.h"
 
-#include <QBuffer>
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <iostream>
-#include <limits>
 #include <memory>
 #include <optional>
 
