@@ -44,10 +44,10 @@ package: build
 # inside third-party libraries (tests/sanitize/lsan.supp).
 SANITIZE_DIR ?= build-sanitize
 SANITIZE_FLAGS = -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
+SANITIZER_REPORTS = LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitize/lsan.supp:print_suppressions=0 \
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:strict_init_order=1:fast_unwind_on_malloc=0 \
-	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitize/lsan.supp:print_suppressions=0 \
-	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	SOAK_MOVES=3000
+	$(SANITIZER_REPORTS) SOAK_MOVES=3000
 sanitize: deps
 	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DBARCODE_READER_BUILD_BENCHMARKS=OFF \
@@ -64,8 +64,7 @@ FUZZ_FLAGS = -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=a
 # Picture loading runs inside Qt, whose leak reports need full stacks to be
 # told from ours; the other targets keep the fast unwinder.
 FUZZ_ENV = ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=$$([ $$target = picture ] && echo 0 || echo 1) \
-	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitize/lsan.supp:print_suppressions=0 \
-	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 QT_QPA_PLATFORM=offscreen
+	$(SANITIZER_REPORTS) QT_QPA_PLATFORM=offscreen
 fuzz: deps
 	scripts/install-deps fuzz
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

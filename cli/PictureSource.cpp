@@ -4,7 +4,6 @@
 
 #include <QBuffer>
 #include <QFile>
-#include <QFileInfo>
 
 #include <cstdio>
 #include <cstring>
@@ -18,13 +17,10 @@ TPictureSource::TPictureSource(const QString& File)
             RaisePictureError("-", "cannot read standard input");
         FBytes = Input.readAll();
         FDevice = std::make_unique<QBuffer>(&FBytes);
+        FDevice->open(QIODevice::ReadOnly);
     } else {
-        if (QFileInfo(File).isDir())
-            RaisePictureError(File.toStdString(), "is a folder");
-        FDevice = std::make_unique<QFile>(File);
+        FDevice = OpenPictureFile(File.toStdString());
     }
-    if (!FDevice->open(QIODevice::ReadOnly))
-        RaisePictureError(File.toStdString(), FDevice->errorString());
     const auto Layout = BitmapLayout(FDevice->peek(64));
     if (IsPlain(Layout)) {
         FLayout = *Layout;

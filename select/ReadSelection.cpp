@@ -4,6 +4,7 @@
 #include "toolkit/Checked.h"
 
 #include <new>
+#include <utility>
 
 std::int32_t MiddleRow(const TRect& Rect)
 {
@@ -32,7 +33,7 @@ TSelectionRead ReadSelection(const TPixelRows& Picture, const TRect& Selection,
                                  ? ReadJan(Cells.data(), HighIndex, Text, Message)
                                  : ReadCode39(Cells.data(), HighIndex, Text, Message);
         Read.Status = Decoded ? TStatus::Decoded : TStatus::NotDecoded;
-        Read.Text = Decoded ? Text : Message;
+        Read.Text = std::move(Decoded ? Text : Message);
     } catch (const Exception& Error) {
         Read.Status = TStatus::Error;
         Read.Text = Error.Message();

@@ -84,8 +84,6 @@ class TBitmap {
     // Resizes; the contents are then undefined. Keeps its pixels, and allocates
     // nothing, when the size does not change.
     void SetSize(std::int32_t Width, std::int32_t Height);
-    void SetWidth(std::int32_t Width) { SetSize(Width, Height()); }
-    void SetHeight(std::int32_t Height) { SetSize(Width(), Height); }
 
     // The address of row Row; ERangeError when the row lies outside the bitmap.
     std::uint8_t* ScanLine(std::int32_t Row);

@@ -8,6 +8,7 @@
 #include <QtEndian>
 
 #include <cstdlib>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -75,13 +76,41 @@ QImage ReadPicture(QIODevice& Device, const std::string& Name, const char* Forma
     return Picture;
 }
 
-QImage ReadPictureFile(const std::string& FileName, const char* Format)
+std::unique_ptr<QFile> OpenPictureFile(const std::string& FileName)
 {
     const QString Path = QString::fromStdString(FileName);
     if (QFileInfo(Path).isDir())
         RaisePictureError(FileName, "is a folder");
-    QFile File(Path);
-    if (!File.open(QIODevice::ReadOnly))
-        RaisePictureError(FileName, File.errorString());
-    return ReadPicture(File, FileName, Format);
+    auto File = std::make_unique<QFile>(Path);
+    if (!File->open(QIODevice::ReadOnly))
+        RaisePictureError(FileName, File->errorString());
+    return File;
+}
+
+QImage ReadPictureFile(const std::string& FileName, const char* Format)
+{
+    return ReadPicture(*OpenPictureFile(FileName), FileName, Format);
+}
+
+// A placeable header begins with its key; a plain one is of type 1 (memory) or
+// 2 (disk), nine words long, version 1 or 3.
+void CheckWindowsMetafile(const std::string& FileName)
+{
+    const QByteArray Head = OpenPictureFile(FileName)->read(18);
+    const bool Placeable = Head.size() >= 4 && Little<quint32>(Head, 0) == 0x9AC6CDD7u;
+    const bool Plain = Head.size() >= 18 &&
+                       (Little<quint16>(Head, 0) == 1 || Little<quint16>(Head, 0) == 2) &&
+                       Little<quint16>(Head, 2) == 9 &&
+                       (Little<quint16>(Head, 4) == 0x0100 || Little<quint16>(Head, 4) == 0x0300);
+    if (!Placeable && !Plain)
+        RaisePictureError(FileName, "not a Windows metafile");
+}
+
+// The first record is the header (type 1), carrying the signature " EMF".
+void CheckEnhancedMetafile(const std::string& FileName)
+{
+    const QByteArray Head = OpenPictureFile(FileName)->read(88);
+    if (Head.size() < 88 || Little<quint32>(Head, 0) != 1 ||
+        Little<quint32>(Head, 40) != 0x464D4520u)
+        RaisePictureError(FileName, "not an enhanced metafile");
 }

@@ -4,9 +4,11 @@
 
 #include <string>
 
+#include <memory>
 #include <optional>
 
 class QByteArray;
+class QFile;
 class QIODevice;
 class QString;
 
@@ -20,8 +22,18 @@ class QString;
 // picture cannot be read.
 QImage ReadPicture(QIODevice& Device, const std::string& Name, const char* Format);
 
-// The same for the file FileName.
+// FileName opened for reading; Exception, naming the file, when it cannot be
+// (a folder included).
+std::unique_ptr<QFile> OpenPictureFile(const std::string& FileName);
+
+// ReadPicture for the file FileName.
 QImage ReadPictureFile(const std::string& FileName, const char* Format);
+
+// Raise Exception, naming the file, unless FileName begins with the header of
+// a Windows metafile (placeable or plain) or of an enhanced metafile. Nothing
+// more of a metafile is read: this tool does not draw them.
+void CheckWindowsMetafile(const std::string& FileName);
+void CheckEnhancedMetafile(const std::string& FileName);
 
 // The layout of a Windows bitmap, from its headers.
 struct TBitmapLayout {

@@ -7,6 +7,7 @@
 #include <QPainter>
 
 #include <optional>
+#include <utility>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -14,21 +15,27 @@
 
 namespace {
 
+// Which shift each key modifier and each held mouse button stands for.
+constexpr std::pair<Qt::KeyboardModifier, TShiftState::TShift> KeyShifts[] = {
+    {Qt::ShiftModifier, TShiftState::ssShift},
+    {Qt::AltModifier, TShiftState::ssAlt},
+    {Qt::ControlModifier, TShiftState::ssCtrl},
+};
+constexpr std::pair<Qt::MouseButton, TShiftState::TShift> ButtonShifts[] = {
+    {Qt::LeftButton, TShiftState::ssLeft},
+    {Qt::RightButton, TShiftState::ssRight},
+    {Qt::MiddleButton, TShiftState::ssMiddle},
+};
+
 TShiftState ShiftOf(Qt::KeyboardModifiers Modifiers, Qt::MouseButtons Buttons, bool DoubleClick)
 {
     TShiftState Shift;
-    if (Modifiers & Qt::ShiftModifier)
-        Shift.Include(TShiftState::ssShift);
-    if (Modifiers & Qt::AltModifier)
-        Shift.Include(TShiftState::ssAlt);
-    if (Modifiers & Qt::ControlModifier)
-        Shift.Include(TShiftState::ssCtrl);
-    if (Buttons & Qt::LeftButton)
-        Shift.Include(TShiftState::ssLeft);
-    if (Buttons & Qt::RightButton)
-        Shift.Include(TShiftState::ssRight);
-    if (Buttons & Qt::MiddleButton)
-        Shift.Include(TShiftState::ssMiddle);
+    for (const auto& [Key, KeyShift] : KeyShifts)
+        if (Modifiers & Key)
+            Shift.Include(KeyShift);
+    for (const auto& [Button, ButtonShift] : ButtonShifts)
+        if (Buttons & Button)
+            Shift.Include(ButtonShift);
     if (DoubleClick)
         Shift.Include(TShiftState::ssDouble);
     return Shift;

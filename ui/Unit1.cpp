@@ -36,11 +36,6 @@ QFont WindowFont()
 
 const QString InitialDir = "jan_sample";
 
-void Place(QWidget* Control, int Left, int Top, int Width, int Height)
-{
-    Control->setGeometry(Left, Top, Width, Height);
-}
-
 } // namespace
 
 TMainForm::TMainForm(QWidget* Parent) : QWidget(Parent)
@@ -71,16 +66,16 @@ void TMainForm::CreateControls()
     Layout->addWidget(Panel1);
 
     BitBtn1 = new QPushButton("クリップボードから貼り付ける", Panel1);
-    Place(BitBtn1, 8, 8, 193, 25);
+    BitBtn1->setGeometry(8, 8, 193, 25);
     BitBtn2 = new QPushButton("ファイルから読み込む", Panel1);
-    Place(BitBtn2, 208, 8, 193, 25);
+    BitBtn2->setGeometry(208, 8, 193, 25);
     RadioButton1 = new QRadioButton("CODE39", Panel1);
-    Place(RadioButton1, 8, 40, 65, 17);
+    RadioButton1->setGeometry(8, 40, 65, 17);
     RadioButton2 = new QRadioButton("JAN", Panel1);
-    Place(RadioButton2, 88, 40, 41, 17);
+    RadioButton2->setGeometry(88, 40, 41, 17);
     RadioButton2->setChecked(true);
     Edit1 = new QLineEdit("Edit1", Panel1);
-    Place(Edit1, 208, 40, 193, 21);
+    Edit1->setGeometry(208, 40, 193, 21);
 
     Panel2 = new QWidget(this);
     Panel2->setObjectName("Panel2");

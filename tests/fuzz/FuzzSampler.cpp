@@ -4,23 +4,15 @@
 // after every earlier cell has been written.
 
 #include "select/ScanLine.h"
+#include "tests/support/ExtendedGray.h"
 #include "toolkit/Exception.h"
 
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <vector>
 
 namespace {
-
-bool ExtendedSaysDark(const std::uint8_t* Pixel)
-{
-    long double Sum = static_cast<long double>(Pixel[2]) * 0.289L;
-    Sum = Sum + static_cast<long double>(Pixel[1]) * 0.586L;
-    Sum = Sum + static_cast<long double>(Pixel[0]) * 0.114L;
-    return std::nearbyintl(Sum) < 127;
-}
 
 std::int32_t Column(const std::uint8_t* Bytes, std::int32_t Width)
 {
@@ -63,8 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         std::abort();
     if (std::numeric_limits<long double>::digits != 64)
         return 0;
-    for (std::int32_t X = Left; X < std::min(Right, 10922); ++X)
-        if (Cells[X - Left] != ExtendedSaysDark(&Row[3 * static_cast<std::size_t>(X)]))
+    for (std::int32_t X = Left; X < std::min(Right, 10922); ++X) {
+        const std::uint8_t* Pixel = &Row[3 * static_cast<std::size_t>(X)];
+        if (Cells[X - Left] != TestSupport::ExtendedFormatSaysDark(Pixel[2], Pixel[1], Pixel[0]))
             std::abort();
+    }
     return 0;
 }

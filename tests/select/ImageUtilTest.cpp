@@ -1,4 +1,5 @@
 #include "select/ImageUtil.h"
+#include "tests/support/BitmapPixels.h"
 #include "toolkit/Exception.h"
 #include "toolkit/Graphics.h"
 #include "toolkit/PaintBox.h"
@@ -13,6 +14,8 @@
 #include <vector>
 
 namespace {
+
+using TestSupport::PixelAt;
 
 // A shown paint box that counts its repaints.
 struct TShownPaintBox {
@@ -278,12 +281,6 @@ TBitmap PictureBitmap(int Width, int Height)
     Bitmap.Canvas().Brush.Color = Picture;
     Bitmap.Canvas().FillRect({0, 0, Width, Height});
     return Bitmap;
-}
-
-TColor PixelAt(const TBitmap& Bitmap, int X, int Y)
-{
-    const std::uint8_t* P = Bitmap.ScanLine(Y) + 3 * X;
-    return TColor(P[2], P[1], P[0]);
 }
 
 void Select(TImageSelect& Tool, TPaintBox& Box, TRect Rect)

@@ -1,9 +1,9 @@
 #include "select/ScanLine.h"
+#include "tests/support/ExtendedGray.h"
 #include "toolkit/Exception.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <limits>
 
 namespace {
@@ -99,16 +99,6 @@ TEST(ClampByte, LimitsToAByte)
         EXPECT_EQ(ClampByte(Value), Expected) << Value;
 }
 
-// The gray level as the x87 extended format computes it: each product and sum
-// rounded to a 64-bit significand, then rounded to nearest, ties to even.
-bool ExtendedFormatSaysDark(int Red, int Green, int Blue)
-{
-    long double Sum = static_cast<long double>(Red) * 0.289L;
-    Sum = Sum + static_cast<long double>(Green) * 0.586L;
-    Sum = Sum + static_cast<long double>(Blue) * 0.114L;
-    return std::nearbyintl(Sum) < 127;
-}
-
 TEST(SampleScanLine, AgreesWithTheExtendedFormatOnEveryColour)
 {
     if (std::numeric_limits<long double>::digits != 64)
@@ -124,7 +114,7 @@ TEST(SampleScanLine, AgreesWithTheExtendedFormatOnEveryColour)
             }
             SampleScanLine(Row.data(), 0, 256, Cells);
             for (int Blue = 0; Blue < 256; ++Blue)
-                ASSERT_EQ(Cells[Blue], ExtendedFormatSaysDark(Red, Green, Blue))
+                ASSERT_EQ(Cells[Blue], TestSupport::ExtendedFormatSaysDark(Red, Green, Blue))
                     << "R " << Red << " G " << Green << " B " << Blue;
         }
     }

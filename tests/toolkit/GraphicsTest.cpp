@@ -1,6 +1,7 @@
 #include "toolkit/Graphics.h"
 #include "toolkit/PaintBox.h"
 
+#include "tests/support/BitmapPixels.h"
 #include "toolkit/Exception.h"
 #include <QPainter>
 
@@ -8,11 +9,7 @@
 
 namespace {
 
-TColor PixelAt(const TBitmap& Bitmap, int X, int Y)
-{
-    const std::uint8_t* P = Bitmap.ScanLine(Y) + 3 * X;
-    return TColor(P[2], P[1], P[0]);
-}
+using TestSupport::PixelAt;
 
 TEST(TBitmap, RowsAreBlueGreenRedFromTheTop)
 {
@@ -71,8 +68,7 @@ TEST(TBitmap, ResizingToTheSameSizeKeepsThePixels)
     TBitmap Bitmap;
     Bitmap.SetSize(4, 4);
     const std::uint8_t* Before = Bitmap.ScanLine(0);
-    Bitmap.SetWidth(4);
-    Bitmap.SetHeight(4);
+    Bitmap.SetSize(4, 4);
     EXPECT_EQ(Bitmap.ScanLine(0), Before);
     Bitmap.SetSize(0, 4);
     EXPECT_TRUE(Bitmap.Empty());
