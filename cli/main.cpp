@@ -4,10 +4,12 @@
 #include "cli/PictureSource.h"
 #include "decode/Explain.h"
 #include "select/ReadSelection.h"
+#include "select/ReadTolerant.h"
 #include "toolkit/Exception.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -27,6 +29,7 @@ struct TOptions {
     std::optional<std::int32_t> Row;
     bool Json = false;
     bool Explain = false;
+    bool Tolerant = false;
     QStringList Files;
 };
 
@@ -82,7 +85,11 @@ TOptions ParseOptions(QCommandLineParser& Parser, const QStringList& Arguments)
     const QCommandLineOption Row("row", "Short for --rect 0,Y,width,Y.", "Y");
     const QCommandLineOption Json("json", "One JSON object per file.");
     const QCommandLineOption Explain("explain", "Show the run widths and how they were read.");
-    Parser.addOptions({Symbology, Rect, Row, Json, Explain});
+    const QCommandLineOption Tolerant(
+        "tolerant", "Read photographs and scans: many rows of the rectangle, then its columns, "
+                    "in both directions, a symbol anywhere in them; a text must be read the same "
+                    "on two rows.");
+    Parser.addOptions({Symbology, Rect, Row, Json, Explain, Tolerant});
     Parser.addHelpOption();
     Parser.addVersionOption();
     Parser.addPositionalArgument("FILE", "Picture files; - reads standard input.", "FILE...");
@@ -106,6 +113,7 @@ TOptions ParseOptions(QCommandLineParser& Parser, const QStringList& Arguments)
         Options.Row = ToInt32(Parser.value(Row), "--row");
     Options.Json = Parser.isSet(Json);
     Options.Explain = Parser.isSet(Explain);
+    Options.Tolerant = Parser.isSet(Tolerant);
     Options.Files = Parser.positionalArguments();
     if (Options.Files.isEmpty())
         throw TUsageError{"no picture file given"};
@@ -140,6 +148,18 @@ QJsonObject JsonOf(const QString& File, const TOptions& Options, const TSelectio
     };
     if (Ok && Options.Symbology == TSymbology::Jan && Read.Text.size() == 13)
         Object["checkDigitValid"] = JanCheckDigitIsValid(Read.Text);
+    Object["mode"] = Options.Tolerant ? "tolerant" : "exact";
+    if (Read.Tolerant) {
+        const TTolerantFind& Find = *Read.Tolerant;
+        QJsonArray Lines;
+        for (const auto Line : Find.Lines)
+            Lines.append(Line);
+        Object[Find.FromColumns ? "columns" : "rows"] = Lines;
+        Object[Find.FromColumns ? "symbolTop" : "symbolLeft"] = Find.Start;
+        Object[Find.FromColumns ? "symbolBottom" : "symbolRight"] = Find.End;
+        Object["reversed"] = Find.Reversed;
+        Object["fromColumns"] = Find.FromColumns;
+    }
     return Object;
 }
 
@@ -152,7 +172,13 @@ std::string NothingToScan(const TSelectionRead& Read, std::int32_t Width, std::i
            " lies outside the picture (height " + std::to_string(Height) + ")";
 }
 
-TExitStatus ScanFile(const QString& File, const TOptions& Options, TBarcodeData& Cells)
+// What a file's reading needs, kept from file to file.
+struct TReaders {
+    TBarcodeData Cells;
+    TTolerantReader Tolerant;
+};
+
+TExitStatus ScanFile(const QString& File, const TOptions& Options, TReaders& Readers)
 {
     const std::string Name = File.toStdString();
     std::unique_ptr<TPictureSource> Picture;
@@ -165,8 +191,14 @@ TExitStatus ScanFile(const QString& File, const TOptions& Options, TBarcodeData&
     const TPixelRows Rows{Picture->Width(), Picture->Height(),
                           [&](std::int32_t Y) { return Picture->Row(Y); }};
     TSelectionRead Read;
+    const TRect Selection = SelectionFor(Options, *Picture);
     try {
-        Read = ReadSelection(Rows, SelectionFor(Options, *Picture), Options.Symbology, Cells);
+        Read = Options.Tolerant
+                   ? Readers.Tolerant.Read(Rows, Selection, Options.Symbology,
+                                           {.Columns = true,
+                                            .Explain = Options.Explain,
+                                            .Dominant = !Options.Rect && !Options.Row})
+                   : ReadSelection(Rows, Selection, Options.Symbology, Readers.Cells);
     } catch (const Exception& Error) { // the middle row of a selection beyond 32 bits
         std::cerr << "barcode-scan: \"" << Name << "\": " << Error.Message() << '\n';
         return Unusable;
@@ -183,7 +215,19 @@ TExitStatus ScanFile(const QString& File, const TOptions& Options, TBarcodeData&
                   .toStdString());
     else
         Print((Options.Files.size() > 1 ? Name + ": " : std::string()) + Read.Text);
+    if (Options.Explain && Options.Tolerant) {
+        const auto& Tolerant = Readers.Tolerant;
+        Print(std::string("  tolerant: the most promising ") +
+              (Tolerant.TraceFromColumns() ? "column " : "row ") +
+              std::to_string(Tolerant.TraceLine()));
+        for (const auto& Line : ExplainTrace(Tolerant.Trace(), Tolerant.TraceFromColumns()))
+            Print("    " + Line);
+        // The exact reading's cells of the middle row, for the lines below.
+        ReadSelection(Rows, Selection, Options.Symbology, Readers.Cells);
+        Print("  exact: the middle row " + std::to_string(Read.Row));
+    }
     if (Options.Explain) {
+        auto& Cells = Readers.Cells;
         const auto HighIndex = static_cast<std::int32_t>(Cells.size()) - 1;
         const auto Lines = Options.Symbology == TSymbology::Jan
                                ? ExplainJan(Cells.data(), HighIndex)
@@ -216,10 +260,10 @@ int main(int argc, char** argv)
     if (Parser.isSet("version"))
         Parser.showVersion();
 
-    TBarcodeData Cells; // reused for every file
+    TReaders Readers; // reused for every file
     int Status = Decoded;
     for (const QString& File : Options.Files)
-        Status = std::max<int>(Status, ScanFile(File, Options, Cells));
+        Status = std::max<int>(Status, ScanFile(File, Options, Readers));
     std::fflush(stdout);
     return Status;
 }

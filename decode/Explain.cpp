@@ -2,8 +2,10 @@
 
 #include "decode/ReadBarcode.h"
 #include "decode/Symbology.h"
+#include "decode/TolerantRow.h"
 #include "toolkit/Exception.h"
 
+#include <cstdio>
 #include <optional>
 
 using namespace Symbology;
@@ -143,4 +145,31 @@ bool JanCheckDigitIsValid(std::string_view Digits)
         Sum += (Digits[I] - '0') * (I % 2 == 0 ? 1 : 3);
     }
     return Sum % 10 == 0;
+}
+
+std::vector<std::string> ExplainTrace(const TRowTrace& Trace, bool AlongColumn)
+{
+    const std::string Unit = AlongColumn ? "row " : "column ";
+    const auto Fixed = [](float Value, int Decimals) {
+        char Text[32];
+        std::snprintf(Text, sizeof Text, "%.*f", Decimals, static_cast<double>(Value));
+        return std::string(Text);
+    };
+    std::vector<std::string> Lines;
+    if (!Trace.Found) {
+        Lines.push_back("no start found with a quiet zone before it" +
+                        (Trace.Verdict.empty() ? std::string() : " (" + Trace.Verdict + ")"));
+        return Lines;
+    }
+    Lines.push_back("edges: " + std::to_string(Trace.EdgeCount) + " at a threshold of " +
+                    Fixed(Trace.Threshold, 1) + " gray levels");
+    Lines.push_back("start: " + Unit + Fixed(Trace.Start, 1) + ", read " +
+                    (Trace.Reversed ? "backwards" : "forwards") + " up to " + Unit +
+                    Fixed(Trace.End, 1) + ", module " + Fixed(Trace.Module, 2) + " px");
+    std::string Characters = "characters (match distance):";
+    for (const auto& Character : Trace.Characters)
+        Characters += std::string(" ") + Character.Character + "(" + Fixed(Character.Distance, 2) + ")";
+    Lines.push_back(Characters);
+    Lines.push_back("verdict: " + Trace.Verdict);
+    return Lines;
 }

@@ -14,5 +14,13 @@
 std::vector<std::string> ExplainJan(const std::uint8_t* Data, std::int32_t HighIndex);
 std::vector<std::string> ExplainCode39(const std::uint8_t* Data, std::int32_t HighIndex);
 
+struct TRowTrace;
+
+// Lines that show how the tolerant reader saw its most promising line: the
+// edge threshold, where the symbol's start was found, each character with its
+// match distance, and the test that stopped it (or "read"). Positions are
+// columns, or rows when the line was a column (AlongColumn).
+std::vector<std::string> ExplainTrace(const TRowTrace& Trace, bool AlongColumn);
+
 // Whether Digits are 13 digits whose last is the EAN-13 check digit of the rest.
 bool JanCheckDigitIsValid(std::string_view Digits);

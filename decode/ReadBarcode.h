@@ -10,6 +10,8 @@
 // indexes are spaces, and the count is odd.
 using TBarcodeData = std::vector<std::uint8_t>;
 
+enum class TSymbology { Jan, Code39 };
+
 // Rows are passed read-only as the address of the first cell and the highest
 // index (length - 1; -1 for an empty row, whose address is then not read).
 

@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 // A picture as the reader sees it: its size, and its rows of 24-bit pixels
 // (blue, green, red), counted from the top, given one at a time on request so
@@ -16,11 +18,17 @@ struct TPixelRows {
     std::function<const std::uint8_t*(std::int32_t Y)> Row; // 0 <= Y < Height
 };
 
-enum class TSymbology { Jan, Code39 };
-
 // The row through the vertical middle of Rect: Top + (Bottom - Top) / 2,
 // rounded toward zero. Raises EIntOverflow when that leaves the 32-bit range.
 std::int32_t MiddleRow(const TRect& Rect);
+
+// Where a tolerant read found its symbol, in the picture's pixels.
+struct TTolerantFind {
+    bool FromColumns = false;        // read along columns: the symbol stands upright
+    bool Reversed = false;           // read right to left, or bottom to top along columns
+    std::vector<std::int32_t> Lines; // the rows (columns when FromColumns) that agreed, in reading order
+    std::int32_t Start = 0, End = 0; // the columns (rows) the symbol spans: Start to End - 1
+};
 
 struct TSelectionRead {
     enum class TStatus {
@@ -33,6 +41,7 @@ struct TSelectionRead {
     std::string Text;
     std::int32_t Left = 0, Right = 0; // the clamped edges
     std::int32_t Row = 0;             // the sampled row, when one was
+    std::optional<TTolerantFind> Tolerant; // set when a tolerant read decoded the text
 };
 
 // Reads the selection as the window's result box shows it: clamps Left to 0

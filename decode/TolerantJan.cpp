@@ -1,0 +1,298 @@
+// JAN (EAN-13) on an edge row: the symbol is found by its left guard with a
+// quiet zone before it, and each digit is judged against its own width.
+
+#include "decode/Explain.h"
+#include "decode/Symbology.h"
+#include "decode/TolerantRow.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+using namespace Symbology;
+
+constexpr std::int32_t SymbolRuns = JanRunCount;
+constexpr float SymbolModules = 95;
+constexpr float DigitModules = 7;
+
+// Least light on either side of the symbol, in modules. The standard asks for
+// 11 and 7; printed labels are often trimmed closer, and the guards, the
+// widths and the check digit still have to agree.
+constexpr float QuietZoneModules = 3;
+// Ink spread: bars print wider and spaces narrower by the same amount. It is
+// measured on the guards, whose elements are all one module, and taken off
+// every element, up to this much (a quarter of a module at each edge).
+constexpr float MaxSpreadModules = 0.25f;
+// A guard element, after the spread is taken off, in modules of the symbol.
+constexpr float GuardElementLow = 0.5f, GuardElementHigh = 1.6f;
+// A digit's width against seven modules of the symbol's mean module; beyond
+// these the row has lost or gained an edge, or the perspective is too strong.
+constexpr float DigitWidthLow = 0.7f, DigitWidthHigh = 1.4f;
+// A digit is judged two ways, each in modules of its own width (seven):
+// - by its two edge-to-similar-edge distances (the first element with the
+//   second, the second with the third): ink spread moves both edges of such a
+//   pair alike. A pattern matches when both round to its own, lying less than
+//   MaxPairDeviation from them. The patterns' distances are whole modules, so
+//   at most one pattern matches, but for the twins that share their distances
+//   (1 and 7, 2 and 8 of each set), whose bars differ by two modules;
+// - by its four widths, the ink spread taken off: blur widens narrow elements
+//   between wide ones, which upsets a pair but not the nearest pattern. The
+//   nearest pattern matches when no width lies farther than
+//   MaxElementDeviation from it, the sum of the deviations is at most
+//   MaxWidthDistance, and every other pattern lies MinWidthMargin farther.
+//   Patterns differ by at least 2 in that sum.
+// Either way may name the digit; when both do, they must agree.
+constexpr float MaxPairDeviation = 0.5f;
+constexpr float MaxElementDeviation = 0.7f;
+constexpr float MaxWidthDistance = 2.0f;
+constexpr float MinWidthMargin = 0.5f;
+
+struct TDigitPattern {
+    std::array<float, 4> Widths; // in modules, in the order the runs come
+    std::int32_t Digit;
+    std::int32_t Parity;
+};
+
+constexpr std::array<float, 4> WidthsOf(std::int32_t Value)
+{
+    return {static_cast<float>(Value / 1000), static_cast<float>(Value / 100 % 10),
+            static_cast<float>(Value / 10 % 10), static_cast<float>(Value % 10)};
+}
+
+// The left half's digits come from the odd and the even set; the parities name
+// the first digit. The right half's come from the right set alone.
+constexpr auto LeftPatterns = [] {
+    std::array<TDigitPattern, 20> Patterns{};
+    for (std::int32_t Digit = 0; Digit < 10; ++Digit) {
+        Patterns[Digit] = {WidthsOf(JanOddSet[Digit]), Digit, OddParity};
+        Patterns[10 + Digit] = {WidthsOf(JanEvenSet[Digit]), Digit, EvenParity};
+    }
+    return Patterns;
+}();
+constexpr auto RightPatterns = [] {
+    std::array<TDigitPattern, 10> Patterns{};
+    for (std::int32_t Digit = 0; Digit < 10; ++Digit)
+        Patterns[Digit] = {WidthsOf(JanRightSet[Digit]), Digit, OddParity};
+    return Patterns;
+}();
+
+struct TDigitMatch {
+    const TDigitPattern* Pattern = nullptr; // null when none matches
+    float Distance = std::numeric_limits<float>::infinity();
+};
+
+// The pattern whose edge-to-similar-edge distances match Widths' (as
+// measured), or null; Bars is the width of the digit's bars with the ink
+// spread taken off, in modules, to tell twins apart.
+template <std::size_t N>
+const TDigitPattern* MatchPairs(const std::array<float, 4>& Widths, float Bars,
+                                const std::array<TDigitPattern, N>& Set, bool BarsAreEven)
+{
+    const float Scale = DigitModules / (Widths[0] + Widths[1] + Widths[2] + Widths[3]);
+    const float First = (Widths[0] + Widths[1]) * Scale, Second = (Widths[1] + Widths[2]) * Scale;
+    const auto BarsOf = [&](const TDigitPattern& Pattern) {
+        return BarsAreEven ? Pattern.Widths[0] + Pattern.Widths[2]
+                           : Pattern.Widths[1] + Pattern.Widths[3];
+    };
+    const TDigitPattern* Match = nullptr;
+    for (const auto& Pattern : Set) {
+        if (std::fabs(First - Pattern.Widths[0] - Pattern.Widths[1]) >= MaxPairDeviation ||
+            std::fabs(Second - Pattern.Widths[1] - Pattern.Widths[2]) >= MaxPairDeviation)
+            continue;
+        if (!Match || std::fabs(Bars - BarsOf(Pattern)) < std::fabs(Bars - BarsOf(*Match)))
+            Match = &Pattern;
+    }
+    return Match;
+}
+
+// The pattern nearest Corrected (the widths with the ink spread taken off),
+// null when it is not near enough or not clearly the nearest; and its distance.
+template <std::size_t N>
+TDigitMatch MatchWidths(const std::array<float, 4>& Corrected,
+                        const std::array<TDigitPattern, N>& Set)
+{
+    const float Scale = DigitModules / (Corrected[0] + Corrected[1] + Corrected[2] + Corrected[3]);
+    TDigitMatch Best;
+    float RunnerUp = std::numeric_limits<float>::infinity();
+    bool Fits = false;
+    for (const auto& Pattern : Set) {
+        float Distance = 0, Worst = 0;
+        for (std::size_t I = 0; I < 4; ++I) {
+            const float Deviation = std::fabs(Corrected[I] * Scale - Pattern.Widths[I]);
+            Distance += Deviation;
+            Worst = std::max(Worst, Deviation);
+        }
+        if (Distance < Best.Distance) {
+            RunnerUp = Best.Distance;
+            Best = {&Pattern, Distance};
+            Fits = Worst <= MaxElementDeviation;
+        } else {
+            RunnerUp = std::min(RunnerUp, Distance);
+        }
+    }
+    if (!Fits || Best.Distance > MaxWidthDistance || RunnerUp - Best.Distance < MinWidthMargin)
+        Best.Pattern = nullptr;
+    return Best;
+}
+
+template <std::size_t N>
+TDigitMatch MatchDigit(const std::array<float, 4>& Widths, const std::array<float, 4>& Corrected,
+                       const std::array<TDigitPattern, N>& Set, bool BarsAreEven)
+{
+    const float CorrectedSum = Corrected[0] + Corrected[1] + Corrected[2] + Corrected[3];
+    if (!(Widths[0] + Widths[1] + Widths[2] + Widths[3] > 0) || !(CorrectedSum > 0))
+        return {};
+    const float Bars = (BarsAreEven ? Corrected[0] + Corrected[2] : Corrected[1] + Corrected[3]) *
+                       DigitModules / CorrectedSum;
+    const TDigitPattern* ByPairs = MatchPairs(Widths, Bars, Set, BarsAreEven);
+    TDigitMatch ByWidths = MatchWidths(Corrected, Set);
+    if (ByPairs && ByWidths.Pattern && ByPairs != ByWidths.Pattern)
+        ByWidths.Pattern = nullptr;
+    else if (ByPairs)
+        ByWidths.Pattern = ByPairs;
+    return ByWidths;
+}
+
+// One attempt to read a symbol whose left guard begins with bar run First.
+class TJanAttempt {
+  public:
+    TJanAttempt(const TEdgeRow& Row, std::int32_t First) : FRow(Row), FFirst(First) {}
+
+    // Whether the symbol reads; Trace records how far it got either way. An
+    // attempt without a quiet zone before a guard-sized start records nothing.
+    bool Read(TRowSymbol& Symbol, TRowTrace& Trace)
+    {
+        const float Left = FRow.RunStart(FFirst);
+        const float Right = FRow.RunEnd(FFirst + SymbolRuns - 1);
+        FModule = (Right - Left) / SymbolModules;
+        if (!(FModule > 0) || FRow.RunWidth(FFirst - 1) < QuietZoneModules * FModule)
+            return false;
+        Trace.Found = true;
+        Trace.Start = Left;
+        Trace.End = Right;
+        Trace.Module = FModule;
+        Trace.Progress = 0;
+        MeasureSpread();
+
+        if (!GuardFits(0, 3))
+            return Fail(Trace, "left guard");
+        ++Trace.Progress;
+        std::array<std::int32_t, DigitsPerHalf> Parity{};
+        std::string Text;
+        for (std::size_t Position = 0; Position < DigitsPerHalf; ++Position) {
+            const auto Match = ReadDigit(3 + 4 * static_cast<std::int32_t>(Position), LeftPatterns);
+            Trace.Characters.push_back({Match.Pattern ? DigitChar(Match.Pattern->Digit) : '?', Match.Distance});
+            if (!Match.Pattern)
+                return Fail(Trace, "left digit " + std::to_string(Position + 1));
+            ++Trace.Progress;
+            Text += DigitChar(Match.Pattern->Digit);
+            Parity[Position] = Match.Pattern->Parity;
+        }
+        const char Prefix = FindJanPrefix(Parity.data(), DigitsPerHalf - 1);
+        if (Prefix == '\0')
+            return Fail(Trace, "first digit (the left half's parities name none)");
+        ++Trace.Progress;
+        Text.insert(Text.begin(), Prefix);
+        if (!GuardFits(27, 5))
+            return Fail(Trace, "centre guard");
+        ++Trace.Progress;
+        for (std::size_t Position = 0; Position < DigitsPerHalf; ++Position) {
+            const auto Match = ReadDigit(32 + 4 * static_cast<std::int32_t>(Position), RightPatterns);
+            Trace.Characters.push_back({Match.Pattern ? DigitChar(Match.Pattern->Digit) : '?', Match.Distance});
+            if (!Match.Pattern)
+                return Fail(Trace, "right digit " + std::to_string(Position + 1));
+            ++Trace.Progress;
+            Text += DigitChar(Match.Pattern->Digit);
+        }
+        if (!GuardFits(56, 3))
+            return Fail(Trace, "right guard");
+        ++Trace.Progress;
+        if (FRow.RunWidth(FFirst + SymbolRuns) < QuietZoneModules * FModule)
+            return Fail(Trace, "right quiet zone");
+        ++Trace.Progress;
+        if (!JanCheckDigitIsValid(Text))
+            return Fail(Trace, "check digit");
+        ++Trace.Progress;
+        Trace.Verdict = "read";
+        Symbol = {Text, Left, Right, false};
+        return true;
+    }
+
+  private:
+    static bool IsBar(std::int32_t Run) { return Run % 2 == 1; }
+
+    // The run's width in pixels with the ink spread taken off.
+    float Corrected(std::int32_t Offset) const
+    {
+        const std::int32_t Run = FFirst + Offset;
+        return FRow.RunWidth(Run) + (IsBar(Run) ? -2 * FSpread : 2 * FSpread);
+    }
+
+    void MeasureSpread()
+    {
+        constexpr std::array<std::int32_t, 11> GuardOffsets = {0, 1, 2, 27, 28, 29, 30, 31, 56, 57, 58};
+        float Bars = 0, Spaces = 0;
+        std::int32_t BarCount = 0, SpaceCount = 0;
+        for (const auto Offset : GuardOffsets) {
+            (IsBar(FFirst + Offset) ? Bars : Spaces) += FRow.RunWidth(FFirst + Offset);
+            ++(IsBar(FFirst + Offset) ? BarCount : SpaceCount);
+        }
+        const float Spread = (Bars / BarCount - Spaces / SpaceCount) / 4;
+        FSpread = std::clamp(Spread, -MaxSpreadModules * FModule, MaxSpreadModules * FModule);
+    }
+
+    bool GuardFits(std::int32_t Offset, std::int32_t Count) const
+    {
+        for (std::int32_t I = 0; I < Count; ++I) {
+            const float Modules = Corrected(Offset + I) / FModule;
+            if (!(Modules >= GuardElementLow && Modules <= GuardElementHigh))
+                return false;
+        }
+        return true;
+    }
+
+    template <std::size_t N>
+    TDigitMatch ReadDigit(std::int32_t Offset, const std::array<TDigitPattern, N>& Set) const
+    {
+        std::array<float, 4> Widths{}, Corrected{};
+        for (std::int32_t I = 0; I < 4; ++I) {
+            Widths[I] = FRow.RunWidth(FFirst + Offset + I);
+            Corrected[I] = std::max(this->Corrected(Offset + I), 0.0f);
+        }
+        const float Modules = (Widths[0] + Widths[1] + Widths[2] + Widths[3]) / FModule;
+        if (!(Modules >= DigitWidthLow * DigitModules && Modules <= DigitWidthHigh * DigitModules))
+            return {};
+        return MatchDigit(Widths, Corrected, Set, IsBar(FFirst + Offset));
+    }
+
+    static bool Fail(TRowTrace& Trace, std::string Verdict)
+    {
+        Trace.Verdict = std::move(Verdict);
+        return false;
+    }
+
+    const TEdgeRow& FRow;
+    const std::int32_t FFirst;
+    float FModule = 0, FSpread = 0;
+};
+
+} // namespace
+
+void FindJanSymbols(const TEdgeRow& Row, std::vector<TRowSymbol>& Found, TRowTrace* Trace)
+{
+    // The run after the right guard must exist: it is the right quiet zone.
+    for (std::int32_t First = 1; First + SymbolRuns < Row.RunCount(); First += 2) {
+        TRowTrace Attempt;
+        TRowSymbol Symbol;
+        const bool Read = TJanAttempt(Row, First).Read(Symbol, Attempt);
+        if (Trace && Attempt.Progress > Trace->Progress)
+            *Trace = std::move(Attempt);
+        if (Read) {
+            Found.push_back(std::move(Symbol));
+            First += SymbolRuns - 1;
+        }
+    }
+}

@@ -1,0 +1,133 @@
+#include "decode/TolerantRow.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+// The row's dark and light levels are the gray levels below which lie this
+// share of its pixels, from either end: a few specks do not move them.
+constexpr float LevelShare = 0.01f;
+// A row whose dark and light levels lie closer than this holds no symbol.
+constexpr std::int32_t MinContrast = 16;
+// An edge is a step of at least this share of the row's contrast, and never
+// less than MinStep gray levels.
+constexpr float MinStep = 6;
+
+// The ways edges are found, tried in turn until one gives a symbol. Slopes
+// place edges well on sharp and mildly blurred rows; smoothing steadies noisy
+// rows but loses modules of about a pixel; a low threshold keeps thin
+// elements that blur has left grey. A local mean follows thin elements that
+// blur has merged into a grey ripple, and uneven light.
+enum class TEdgeMethod { Slopes, SmoothedSlopes, LocalMean };
+struct TEdgeSetting {
+    TEdgeMethod Method;
+    float ContrastShare;     // least step (slopes) or departure from the mean
+    std::int32_t Radius = 0; // of the local mean, in pixels
+};
+constexpr std::array<TEdgeSetting, 6> EdgeSettings = {{
+    {TEdgeMethod::SmoothedSlopes, 0.25f},
+    {TEdgeMethod::Slopes, 0.25f},
+    {TEdgeMethod::LocalMean, 0.05f, 6},
+    {TEdgeMethod::LocalMean, 0.05f, 12},
+    {TEdgeMethod::SmoothedSlopes, 0.1f},
+    {TEdgeMethod::Slopes, 0.1f},
+}};
+
+// The row's dark and light levels, or an empty pair for an empty row.
+std::pair<std::int32_t, std::int32_t> Levels(const std::uint8_t* Gray, std::int32_t Length)
+{
+    std::array<std::int32_t, 256> Histogram{};
+    for (std::int32_t X = 0; X < Length; ++X)
+        ++Histogram[Gray[X]];
+    const auto Outliers = static_cast<std::int32_t>(LevelShare * static_cast<float>(Length));
+    std::int32_t Dark = 0, Light = 255;
+    for (std::int32_t Seen = 0; Dark < 255 && (Seen += Histogram[Dark]) <= Outliers;)
+        ++Dark;
+    for (std::int32_t Seen = 0; Light > 0 && (Seen += Histogram[Light]) <= Outliers;)
+        --Light;
+    return {Dark, Light};
+}
+
+void FindSymbols(const TEdgeRow& Row, TSymbology Symbology, std::vector<TRowSymbol>& Found,
+                 TRowTrace* Trace)
+{
+    if (Symbology == TSymbology::Jan)
+        FindJanSymbols(Row, Found, Trace);
+    else
+        FindCode39Symbols(Row, Found, Trace);
+}
+
+bool Overlap(const TRowSymbol& A, const TRowSymbol& B)
+{
+    return A.Left < B.Right && B.Left < A.Right;
+}
+
+// Adds Symbol unless the same text was found at the same place already.
+void AddOnce(std::vector<TRowSymbol>& Found, TRowSymbol Symbol)
+{
+    for (const auto& Known : Found)
+        if (Known.Text == Symbol.Text && Overlap(Known, Symbol))
+            return;
+    Found.push_back(std::move(Symbol));
+}
+
+} // namespace
+
+const std::vector<TRowSymbol>& TTolerantRowReader::Read(const std::uint8_t* Gray,
+                                                        std::int32_t Length,
+                                                        TSymbology Symbology, TRowTrace* Trace)
+{
+    FFound.clear();
+    if (Length <= 0)
+        return FFound;
+    const auto [Dark, Light] = Levels(Gray, Length);
+    if (Light - Dark < MinContrast) {
+        if (Trace && Trace->Progress < 0)
+            Trace->Verdict = "no contrast: the row is one shade";
+        return FFound;
+    }
+    for (const auto& Setting : EdgeSettings) {
+        const float Threshold =
+            std::max(MinStep, Setting.ContrastShare * static_cast<float>(Light - Dark));
+        if (Setting.Method == TEdgeMethod::LocalMean)
+            FindEdgesAgainstLocalMean(Gray, Length, Setting.Radius, Threshold, FSmoothed, FEdges);
+        else
+            FindEdges(Gray, Length, Setting.Method == TEdgeMethod::SmoothedSlopes, Threshold,
+                      FSmoothed, FEdges);
+        MirrorEdges(FEdges, FMirrored);
+        for (const bool Reversed : {false, true}) {
+            TRowTrace Attempt;
+            const std::size_t Before = FFound.size();
+            FindSymbols(Reversed ? FMirrored : FEdges, Symbology, FFound,
+                        Trace ? &Attempt : nullptr);
+            if (Reversed) {
+                // Back to the row's own coordinates, and merged with what the
+                // first direction found.
+                for (std::size_t I = Before; I < FFound.size(); ++I) {
+                    auto& Symbol = FFound[I];
+                    Symbol = {std::move(Symbol.Text), Length - Symbol.Right,
+                              Length - Symbol.Left, true};
+                }
+                std::vector<TRowSymbol> Read(std::make_move_iterator(FFound.begin() + Before),
+                                             std::make_move_iterator(FFound.end()));
+                FFound.resize(Before);
+                for (auto& Symbol : Read)
+                    AddOnce(FFound, std::move(Symbol));
+                if (Attempt.Found) {
+                    Attempt.Start = Length - Attempt.Start;
+                    Attempt.End = Length - Attempt.End;
+                }
+            }
+            if (Trace && Attempt.Progress > Trace->Progress) {
+                *Trace = std::move(Attempt);
+                Trace->Threshold = Threshold;
+                Trace->EdgeCount = static_cast<std::int32_t>(FEdges.Edges.size());
+                Trace->Reversed = Reversed;
+            }
+        }
+        if (!FFound.empty())
+            break;
+    }
+    return FFound;
+}

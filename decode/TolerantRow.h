@@ -1,0 +1,104 @@
+#pragma once
+
+// Tolerant reading of one row: finds and decodes every JAN (EAN-13) or CODE39
+// symbol that lies anywhere in a row of gray levels, in either direction, on
+// pictures that are blurred, scaled by any factor, unevenly lit or printed
+// grey on grey. Shares nothing with the exact decoders but their tables.
+
+#include "decode/ReadBarcode.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The edges of a row, where it turns from light to dark or back, at sub-pixel
+// positions measured from the row's left end (0 is the left edge of the first
+// pixel, Length the right edge of the last). The edges divide the row into
+// Edges.size() + 1 runs; run 0 is light (of width 0 when the row begins dark),
+// so even runs are light and odd runs are dark.
+struct TEdgeRow {
+    std::vector<float> Edges;
+    float Length = 0;
+
+    std::int32_t RunCount() const { return static_cast<std::int32_t>(Edges.size()) + 1; }
+    float RunStart(std::int32_t Run) const { return Run == 0 ? 0.0f : Edges[Run - 1]; }
+    float RunEnd(std::int32_t Run) const
+    {
+        return Run == RunCount() - 1 ? Length : Edges[Run];
+    }
+    float RunWidth(std::int32_t Run) const { return RunEnd(Run) - RunStart(Run); }
+};
+
+// A symbol found on a row. Left and Right are its outer edges (the first and
+// the last bar's) in the row's coordinates, whichever way it was read.
+struct TRowSymbol {
+    std::string Text;
+    float Left = 0, Right = 0;
+    bool Reversed = false; // read right to left: the symbol is upside down
+};
+
+// How the most promising attempt on a row went, for a person asking why a
+// picture does not read: the edge threshold, where the symbol's start was
+// found, each character's match distance, and the test that stopped it.
+struct TRowTrace {
+    bool Found = false;       // whether any start with a quiet zone was found
+    float Threshold = 0;      // least gray-level step counted as an edge
+    std::int32_t EdgeCount = 0;
+    bool Reversed = false;
+    float Start = 0, End = 0; // outer edges of the start and of the last run examined
+    float Module = 0;         // module (JAN) or narrow element (CODE39) width, in pixels
+    struct TCharacter {
+        char Character;  // '?' when no pattern matched
+        float Distance;  // how far the widths lie from the pattern; 0 is a perfect match
+    };
+    std::vector<TCharacter> Characters;
+    std::string Verdict; // "read" or the test that failed
+    std::int32_t Progress = -1; // how far the attempt got; the best attempt has the most
+};
+
+// Reads rows of gray levels. Keeps its buffers between calls, so that reading
+// rows of similar length allocates nothing after the first.
+class TTolerantRowReader {
+  public:
+    // Every symbol of Symbology found on the row of Length gray levels (0 black,
+    // 255 white), left to right then right to left, each at most once; a symbol
+    // is returned only when all its characters, its guards and its quiet zones
+    // pass, and for JAN its check digit. When Trace is given it describes the
+    // most promising attempt. Never raises for any row; Length <= 0 reads
+    // nothing.
+    const std::vector<TRowSymbol>& Read(const std::uint8_t* Gray, std::int32_t Length,
+                                        TSymbology Symbology, TRowTrace* Trace = nullptr);
+
+  private:
+    TEdgeRow FEdges, FMirrored;
+    std::vector<std::int32_t> FSmoothed;
+    std::vector<TRowSymbol> FFound;
+};
+
+// The gray levels of pixels Left .. Right - 1 of a row of 24-bit pixels (blue,
+// green, red), into Gray (resized). Right <= Left leaves Gray empty.
+void GrayRow(const std::uint8_t* Pixels, std::int32_t Left, std::int32_t Right,
+             std::vector<std::uint8_t>& Gray);
+
+// The edges of Gray[0 .. Length - 1]: each maximal monotone stretch of the
+// row (smoothed by 1 2 1 when Smooth) that rises or falls by at least
+// Threshold gray levels is one edge, placed at the centre of its slope. Into
+// Row, replacing what it held. Smoothed is a scratch buffer.
+void FindEdges(const std::uint8_t* Gray, std::int32_t Length, bool Smooth, float Threshold,
+               std::vector<std::int32_t>& Smoothed, TEdgeRow& Row);
+
+// The edges of Gray[0 .. Length - 1] where it crosses the mean of the pixels
+// within Radius of each: the row turns dark when it has gone Hysteresis gray
+// levels below that mean, light when as far above, and the edge lies where it
+// crossed. Into Row, replacing what it held. Sums is a scratch buffer.
+void FindEdgesAgainstLocalMean(const std::uint8_t* Gray, std::int32_t Length, std::int32_t Radius,
+                               float Hysteresis, std::vector<std::int32_t>& Sums, TEdgeRow& Row);
+
+// The mirror image of Row, into Mirrored: the same runs right to left, still
+// beginning with a light run.
+void MirrorEdges(const TEdgeRow& Row, TEdgeRow& Mirrored);
+
+// Every symbol on the edge row read left to right, appended to Found with
+// Reversed false; Trace, when given, is replaced by a better attempt.
+void FindJanSymbols(const TEdgeRow& Row, std::vector<TRowSymbol>& Found, TRowTrace* Trace);
+void FindCode39Symbols(const TEdgeRow& Row, std::vector<TRowSymbol>& Found, TRowTrace* Trace);

@@ -1,0 +1,233 @@
+#include "select/ReadTolerant.h"
+
+#include "decode/Explain.h"
+#include "toolkit/Exception.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <new>
+
+namespace {
+
+// About this many lines of a selection are read, evenly spread from its middle
+// outward; a small selection has every line read.
+constexpr std::int64_t LinesPerSelection = 1024;
+// Columns are read only from a selection of at most this many pixels (the
+// gray levels of all of them are held at once), and at least this high.
+constexpr std::int64_t MaxColumnPixels = std::int64_t{1} << 26;
+constexpr std::int64_t MinColumnLength = 16;
+
+// Visits First .. Last (inclusive) from Middle outward, before and after in
+// turn, about LinesPerSelection of them, until Visit returns true.
+template <typename TVisit>
+bool FromMiddleOutward(std::int64_t First, std::int64_t Last, std::int64_t Middle, TVisit Visit)
+{
+    const std::int64_t Step = std::max<std::int64_t>(1, (Last - First + 1) / LinesPerSelection);
+    if (Visit(static_cast<std::int32_t>(Middle)))
+        return true;
+    for (std::int64_t Distance = Step;; Distance += Step) {
+        const bool BeforeIn = Middle - Distance >= First, AfterIn = Middle + Distance <= Last;
+        if (!BeforeIn && !AfterIn)
+            return false;
+        if (BeforeIn && Visit(static_cast<std::int32_t>(Middle - Distance)))
+            return true;
+        if (AfterIn && Visit(static_cast<std::int32_t>(Middle + Distance)))
+            return true;
+    }
+}
+
+bool Overlap(float StartA, float EndA, float StartB, float EndB)
+{
+    return StartA < EndB && StartB < EndA;
+}
+
+} // namespace
+
+bool TTolerantReader::ReadLine(const std::uint8_t* Gray, std::int32_t Length, std::int32_t Offset,
+                               TLineEnds Ends, std::int32_t Line, bool FromColumns,
+                               TSymbology Symbology, const TTolerantOptions& Options)
+{
+    // A line that reaches the picture's edge goes on as the paper it shows:
+    // the picture lies on white, and a symbol printed up to the edge still has
+    // its quiet zone. The padding is wider than any quiet zone of a symbol
+    // that fits the line.
+    const std::int32_t Pad = Length / 4 + 1;
+    const std::int32_t Before = Ends.AtStart ? Pad : 0, After = Ends.AtEnd ? Pad : 0;
+    const std::uint8_t Paper = *std::max_element(Gray, Gray + Length);
+    FLine.assign(static_cast<std::size_t>(Before), Paper);
+    FLine.insert(FLine.end(), Gray, Gray + Length);
+    FLine.insert(FLine.end(), static_cast<std::size_t>(After), Paper);
+    Offset -= Before;
+
+    TRowTrace Attempt;
+    const auto& Symbols = FReader.Read(FLine.data(), static_cast<std::int32_t>(FLine.size()),
+                                       Symbology, Options.Explain ? &Attempt : nullptr);
+    if (Options.Explain && Attempt.Progress > FTrace.Progress) {
+        FTrace = std::move(Attempt);
+        FTrace.Start += static_cast<float>(Offset);
+        FTrace.End += static_cast<float>(Offset);
+        FTraceLine = Line;
+        FTraceFromColumns = FromColumns;
+    }
+    for (const auto& Symbol : Symbols) {
+        const float Start = Symbol.Left + static_cast<float>(Offset);
+        const float End = Symbol.Right + static_cast<float>(Offset);
+        const auto Same = std::find_if(FCandidates.begin(), FCandidates.end(), [&](const TCandidate& Candidate) {
+            return Candidate.Text == Symbol.Text && Overlap(Start, End, Candidate.Start, Candidate.End);
+        });
+        if (Same == FCandidates.end()) {
+            FCandidates.push_back({Symbol.Text, Start, End, Symbol.Reversed, Line, Line, {Line}});
+        } else if (Same->Lines.back() != Line) {
+            Same->Lines.push_back(Line);
+            Same->FirstLine = std::min(Same->FirstLine, Line);
+            Same->LastLine = std::max(Same->LastLine, Line);
+        }
+    }
+    return !Symbols.empty();
+}
+
+bool TTolerantReader::Disputed(const TCandidate& Candidate) const
+{
+    for (const auto& Other : FCandidates)
+        if (Other.Text != Candidate.Text &&
+            Overlap(Candidate.Start, Candidate.End, Other.Start, Other.End) &&
+            Candidate.FirstLine <= Other.LastLine && Other.FirstLine <= Candidate.LastLine)
+            return true;
+    return false;
+}
+
+const TTolerantReader::TCandidate* TTolerantReader::Confirmed(std::size_t Needed, float Centre,
+                                                              bool Dominant) const
+{
+    const TCandidate* Best = nullptr;
+    bool Tied = false;
+    const auto Better = [&](const TCandidate& Candidate) {
+        if (Dominant && Candidate.Lines.size() != Best->Lines.size())
+            return Candidate.Lines.size() > Best->Lines.size();
+        const auto Distance = [&](const TCandidate& Of) {
+            return std::fabs((Of.Start + Of.End) / 2 - Centre);
+        };
+        return Distance(Candidate) < Distance(*Best);
+    };
+    for (const auto& Candidate : FCandidates) {
+        if (Candidate.Lines.size() < Needed || Disputed(Candidate))
+            continue;
+        if (!Best || Better(Candidate)) {
+            Tied = Best && Dominant && Best->Lines.size() == Candidate.Lines.size() &&
+                   Best->Text != Candidate.Text;
+            Best = &Candidate;
+        } else if (Dominant && Best->Lines.size() == Candidate.Lines.size() &&
+                   Best->Text != Candidate.Text) {
+            Tied = true;
+        }
+    }
+    return Tied ? nullptr : Best;
+}
+
+const TTolerantReader::TCandidate* TTolerantReader::Search(const TLineSource& Lines,
+                                                           std::size_t Needed,
+                                                           TSymbology Symbology,
+                                                           const TTolerantOptions& Options)
+{
+    FCandidates.clear();
+    const TCandidate* Best = nullptr;
+    FromMiddleOutward(Lines.First, Lines.Last, Lines.Middle, [&](std::int32_t Line) {
+        const std::uint8_t* Gray = Lines.Gray(Line);
+        if (ReadLine(Gray, Lines.Length, Lines.Offset, Lines.Ends, Line, Lines.FromColumns,
+                     Symbology, Options) &&
+            !Options.Dominant)
+            Best = Confirmed(Needed, Lines.Centre, false);
+        return Best != nullptr;
+    });
+    return Options.Dominant ? Confirmed(Needed, Lines.Centre, true) : Best;
+}
+
+TSelectionRead TTolerantReader::Read(const TPixelRows& Picture, const TRect& Selection,
+                                     TSymbology Symbology, const TTolerantOptions& Options)
+{
+    FCandidates.clear();
+    FTrace = {};
+    FTraceLine = -1;
+    FTraceFromColumns = false;
+
+    const std::int32_t Left = std::max(Selection.Left, 0);
+    const std::int32_t Right = std::min(Selection.Right, Picture.Width);
+    const std::int64_t Top = std::max<std::int64_t>(Selection.Top, 0);
+    const std::int64_t Bottom = std::min<std::int64_t>(
+        std::max<std::int64_t>(std::int64_t{Selection.Bottom} - 1, Selection.Top),
+        std::int64_t{Picture.Height} - 1);
+    const bool OneRow = Selection.Bottom <= Selection.Top + std::int64_t{1};
+    const std::int64_t Middle = std::int64_t{Selection.Top} +
+                                (std::int64_t{Selection.Bottom} - Selection.Top) / 2;
+
+    const auto Found = [&](const TCandidate& Candidate, bool FromColumns) {
+        TSelectionRead Read;
+        Read.Status = TSelectionRead::TStatus::Decoded;
+        Read.Text = Candidate.Text;
+        Read.Left = Left;
+        Read.Right = Right;
+        Read.Row = static_cast<std::int32_t>(Middle);
+        Read.Tolerant = TTolerantFind{FromColumns, Candidate.Reversed, Candidate.Lines,
+                                      static_cast<std::int32_t>(std::floor(Candidate.Start)),
+                                      static_cast<std::int32_t>(std::ceil(Candidate.End))};
+        return Read;
+    };
+
+    const bool Searchable = Right > Left && Middle >= Top && Middle <= Bottom &&
+                            Middle <= INT32_MAX;
+    try {
+        if (Searchable) {
+            TLineSource Rows;
+            Rows.First = Top;
+            Rows.Last = Bottom;
+            Rows.Middle = Middle;
+            Rows.Length = Right - Left;
+            Rows.Offset = Left;
+            Rows.Ends = {Left == 0, Right == Picture.Width};
+            Rows.Centre = (static_cast<float>(Left) + static_cast<float>(Right)) / 2;
+            Rows.Gray = [&](std::int32_t Y) {
+                GrayRow(Picture.Row(Y), Left, Right, FGray);
+                return FGray.data();
+            };
+            const std::size_t Needed = Symbology == TSymbology::Jan && OneRow ? 1 : 2;
+            if (const TCandidate* Best = Search(Rows, Needed, Symbology, Options))
+                return Found(*Best, false);
+
+            const std::int64_t Width = Right - Left, Height = Bottom - Top + 1;
+            if (Options.Columns && Height >= MinColumnLength && Width * Height <= MaxColumnPixels) {
+                FColumns.resize(static_cast<std::size_t>(Width * Height));
+                for (std::int64_t Y = Top; Y <= Bottom; ++Y) {
+                    GrayRow(Picture.Row(static_cast<std::int32_t>(Y)), Left, Right, FGray);
+                    for (std::int64_t X = 0; X < Width; ++X)
+                        FColumns[static_cast<std::size_t>(X * Height + Y - Top)] = FGray[X];
+                }
+                TLineSource Columns;
+                Columns.First = Left;
+                Columns.Last = Right - 1;
+                Columns.Middle = (std::int64_t{Left} + Right) / 2;
+                Columns.Length = static_cast<std::int32_t>(Height);
+                Columns.Offset = static_cast<std::int32_t>(Top);
+                Columns.Ends = {Top == 0, Bottom == Picture.Height - 1};
+                Columns.Centre = static_cast<float>(Top + Bottom + 1) / 2;
+                Columns.FromColumns = true;
+                Columns.Gray = [&](std::int32_t X) {
+                    return &FColumns[static_cast<std::size_t>((X - Left) * Height)];
+                };
+                if (const TCandidate* Best = Search(Columns, 2, Symbology, Options))
+                    return Found(*Best, true);
+            }
+        }
+    } catch (const Exception&) {
+        // The exact reading below meets the same fault and reports it.
+    } catch (const std::bad_alloc&) {
+    }
+
+    TSelectionRead Exact = ReadSelection(Picture, Selection, Symbology, FCells);
+    if (Exact.Status == TSelectionRead::TStatus::Decoded && Symbology == TSymbology::Jan &&
+        !JanCheckDigitIsValid(Exact.Text)) {
+        Exact.Status = TSelectionRead::TStatus::NotDecoded;
+        Exact.Text = JanCheckDigitMessage;
+    }
+    return Exact;
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "decode/TolerantRow.h"
+#include "select/ReadSelection.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct TTolerantOptions {
+    bool Columns = false; // when no row reads, read the columns too (an upright symbol)
+    bool Explain = false; // keep the trace of the most promising line
+    // Read every line and give the text read on the most lines (none when two
+    // texts tie): for a selection that may hold several symbols, such as a
+    // whole picture, the one most in view.
+    bool Dominant = false;
+};
+
+// Tolerant reading of a selection: many rows of it, from its middle row
+// outward, each searched for symbols in both directions, until one text is
+// read the same at the same place on two rows. Keeps its buffers between
+// reads, so that reading selections of similar size allocates little.
+class TTolerantReader {
+  public:
+    // Reads the selection's rows Top to Bottom - 1 (the row Top alone when
+    // Bottom <= Top), over the columns Left to Right - 1 clamped to the
+    // picture. A text counts when it is read on two rows at overlapping places
+    // (one row suffices for JAN when the selection is one row high) and no
+    // other text was read at an overlapping place among those rows; reading
+    // stops at the first that counts, and of several counting at once the one
+    // nearest the middle of the selection wins (with Options.Dominant, every
+    // line is read and the text read on the most lines wins). A JAN text has
+    // passed its check digit. With Options.Columns, the columns are read the
+    // same way when no row reads.
+    //
+    // When nothing counts, the result is the exact reading of the selection
+    // (ReadSelection), so that a failure names the exact decoder's test; an
+    // exact JAN read whose check digit fails is reported as not decoded.
+    TSelectionRead Read(const TPixelRows& Picture, const TRect& Selection, TSymbology Symbology,
+                        const TTolerantOptions& Options = {});
+
+    // With Options.Explain: how the most promising line of the last Read went
+    // (its positions in the picture's pixels), and which line that was.
+    const TRowTrace& Trace() const { return FTrace; }
+    std::int32_t TraceLine() const { return FTraceLine; }
+    bool TraceFromColumns() const { return FTraceFromColumns; }
+
+  private:
+    struct TCandidate {
+        std::string Text;
+        float Start, End; // in the picture's pixels along the line
+        bool Reversed;
+        std::int32_t FirstLine, LastLine; // the extent of the lines that read it
+        std::vector<std::int32_t> Lines;
+    };
+
+    struct TLineEnds {
+        bool AtStart, AtEnd; // whether the line reaches the picture's edge there
+    };
+    // The lines First .. Last (rows or columns), read from Middle outward; each
+    // is Length gray levels from Gray(Line), beginning Offset pixels into the
+    // picture. Centre is the middle of the selection along the lines.
+    struct TLineSource {
+        std::int64_t First = 0, Last = 0, Middle = 0;
+        std::int32_t Length = 0, Offset = 0;
+        TLineEnds Ends{};
+        float Centre = 0;
+        bool FromColumns = false;
+        std::function<const std::uint8_t*(std::int32_t Line)> Gray;
+    };
+
+    const TCandidate* Search(const TLineSource& Lines, std::size_t Needed, TSymbology Symbology,
+                             const TTolerantOptions& Options);
+    bool ReadLine(const std::uint8_t* Gray, std::int32_t Length, std::int32_t Offset,
+                  TLineEnds Ends, std::int32_t Line, bool FromColumns, TSymbology Symbology,
+                  const TTolerantOptions& Options);
+    // Whether another text was read at an overlapping place among the lines
+    // that read Candidate.
+    bool Disputed(const TCandidate& Candidate) const;
+    const TCandidate* Confirmed(std::size_t Needed, float Centre, bool Dominant) const;
+
+    TTolerantRowReader FReader;
+    std::vector<std::uint8_t> FGray, FLine, FColumns;
+    std::vector<TCandidate> FCandidates;
+    TBarcodeData FCells;
+    TRowTrace FTrace;
+    std::int32_t FTraceLine = -1;
+    bool FTraceFromColumns = false;
+};
+
+// The message of an exact JAN read that a tolerant read reports as not
+// decoded: its check digit does not match.
+inline constexpr const char* JanCheckDigitMessage = "チェックデジットが合いません。";
