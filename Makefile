@@ -55,11 +55,11 @@ sanitize: deps
 	$(SANITIZE_ENV) cmake --build $(SANITIZE_DIR)
 	$(SANITIZE_ENV) ctest --test-dir $(SANITIZE_DIR) --output-on-failure --timeout 900
 
-# libFuzzer on the decoders, the sampler and picture loading, FUZZ_SECONDS each,
+# libFuzzer on the decoders, the sampler, picture loading and tolerant reading, FUZZ_SECONDS each,
 # from seed corpora made from zint symbols; the corpora grow in $(FUZZ_DIR).
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = decoders sampler picture
+FUZZ_TARGETS = decoders sampler picture tolerant
 FUZZ_FLAGS = -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
 # Picture loading runs inside Qt, whose leak reports need full stacks to be
 # told from ours; the other targets keep the fast unwinder.

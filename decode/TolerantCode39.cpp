@@ -23,7 +23,7 @@ constexpr float MaxGapCharacters = QuietZoneCharacters;
 constexpr float CharacterWidthRatio = 1.3f;
 // A wide element is at least this much wider than every narrow element of its
 // kind; the standard's wide elements are 2 to 3 times the narrow ones.
-constexpr float MinWideToNarrow = 1.5f;
+constexpr float MinWideToNarrow = 1.3f;
 // Bars are all narrow in the four characters without a wide bar: they may
 // differ by less than a narrow from a wide.
 constexpr float MaxNarrowSpread = MinWideToNarrow;

@@ -1,0 +1,213 @@
+#include "decode/TolerantRow.h"
+
+#include "tests/support/SymbolEncoders.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+namespace {
+
+using namespace TestSupport;
+
+// How a synthetic row is printed and seen.
+struct TPrint {
+    double Module = 3;     // pixels a module (or a narrow element)
+    double Blur = 0;       // Gaussian sigma, pixels
+    int Ink = 0, Paper = 255;
+    double Before = 40, After = 40; // light margins, in modules
+};
+
+// Gray levels of a row holding Runs (bar first, in modules), drawn at any
+// scale with each pixel the average of what it covers, then blurred.
+std::vector<std::uint8_t> GrayOf(const TRuns& Runs, const TPrint& Print,
+                                 const std::vector<std::pair<double, double>>& Extra = {})
+{
+    std::vector<std::pair<double, double>> Dark = Extra; // in pixels
+    double At = Print.Before * Print.Module;
+    for (std::size_t I = 0; I < Runs.size(); ++I) {
+        const double Width = Runs[I] * Print.Module;
+        if (I % 2 == 0)
+            Dark.emplace_back(At, At + Width);
+        At += Width;
+    }
+    const auto Length = static_cast<std::size_t>(std::ceil(At + Print.After * Print.Module));
+    std::vector<double> Cover(Length, 0.0);
+    for (const auto& [From, To] : Dark)
+        for (std::size_t X = static_cast<std::size_t>(std::max(From, 0.0)); X < Length && X < To; ++X)
+            Cover[X] += std::max(0.0, std::min(To, X + 1.0) - std::max(From, double(X)));
+    std::vector<double> Seen = Cover;
+    if (Print.Blur > 0) {
+        const int Radius = static_cast<int>(std::ceil(3 * Print.Blur));
+        for (std::size_t X = 0; X < Length; ++X) {
+            double Sum = 0, Weights = 0;
+            for (int D = -Radius; D <= Radius; ++D) {
+                const auto Y = static_cast<std::ptrdiff_t>(X) + D;
+                const double Weight = std::exp(-D * D / (2 * Print.Blur * Print.Blur));
+                Sum += Weight * (Y >= 0 && Y < static_cast<std::ptrdiff_t>(Length) ? Cover[Y] : 0.0);
+                Weights += Weight;
+            }
+            Seen[X] = Sum / Weights;
+        }
+    }
+    std::vector<std::uint8_t> Gray(Length);
+    for (std::size_t X = 0; X < Length; ++X)
+        Gray[X] = static_cast<std::uint8_t>(
+            std::lround(Print.Paper - std::min(Seen[X], 1.0) * (Print.Paper - Print.Ink)));
+    return Gray;
+}
+
+const std::vector<TRowSymbol>& Read(TTolerantRowReader& Reader, const std::vector<std::uint8_t>& Gray,
+                                    TSymbology Symbology)
+{
+    return Reader.Read(Gray.data(), static_cast<std::int32_t>(Gray.size()), Symbology);
+}
+
+TRuns Code39(std::string_view Text)
+{
+    return Code39Runs(Text, 1, 3, 1);
+}
+
+struct TCase {
+    const char* Reason;
+    TSymbology Symbology;
+    TRuns Runs;
+    TPrint Print;
+    std::string Expected; // empty: nothing may be read
+};
+
+TEST(TolerantRow, ReadsWhatAPersonCanReadAndNothingElse)
+{
+    const TRuns Jan = JanRuns("4006381333931");
+    const TRuns Code = Code39("*CODE-39*");
+    const TCase Cases[] = {
+        {"JAN, whole pixels", TSymbology::Jan, Jan, {1}, "4006381333931"},
+        {"JAN scaled by a fraction", TSymbology::Jan, Jan, {1.37}, "4006381333931"},
+        {"JAN blurred", TSymbology::Jan, Jan, {3, 1.2}, "4006381333931"},
+        {"JAN grey on grey", TSymbology::Jan, Jan, {2.5, 0.6, 140, 210}, "4006381333931"},
+        {"JAN upside down", TSymbology::Jan, Reversed(Jan), {2}, "4006381333931"},
+        {"JAN with a wrong check digit", TSymbology::Jan, JanRuns("4006381333932"), {2}, ""},
+        {"JAN with a quiet zone of one module", TSymbology::Jan, Jan, {2, 0, 0, 255, 1, 40}, ""},
+        {"JAN read as CODE39", TSymbology::Code39, Jan, {2}, ""},
+        {"CODE39, whole pixels", TSymbology::Code39, Code, {1}, "CODE-39"},
+        {"CODE39 scaled and blurred", TSymbology::Code39, Code, {1.7, 0.8}, "CODE-39"},
+        {"CODE39 grey on grey", TSymbology::Code39, Code, {2, 0.5, 140, 210}, "CODE-39"},
+        {"CODE39 upside down", TSymbology::Code39, Reversed(Code), {2}, "CODE-39"},
+        {"CODE39 wide elements 2 x narrow", TSymbology::Code39, Code39Runs("*AB*", 2, 4, 2), {1}, "AB"},
+        {"CODE39 without its stop", TSymbology::Code39, Code39("*CODE-39"), {2}, ""},
+        {"CODE39 with a quiet zone of two narrow", TSymbology::Code39, Code, {2, 0, 0, 255, 2, 40}, ""},
+        {"CODE39 read as JAN", TSymbology::Jan, Code, {2}, ""},
+    };
+    TTolerantRowReader Reader;
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Reason);
+        const auto& Found = Read(Reader, GrayOf(Case.Runs, Case.Print), Case.Symbology);
+        if (Case.Expected.empty()) {
+            EXPECT_TRUE(Found.empty()) << Found.front().Text;
+            continue;
+        }
+        ASSERT_EQ(Found.size(), 1u);
+        EXPECT_EQ(Found[0].Text, Case.Expected);
+        const double Start = Case.Print.Before * Case.Print.Module;
+        EXPECT_NEAR(Found[0].Left, Start, Case.Print.Module);
+    }
+}
+
+TEST(TolerantRow, FindsTheSymbolAmongOtherMarksAndSaysWhere)
+{
+    // A frame, printed digits and a second symbol share the row; long runs of
+    // paper and ink are not errors.
+    const TRuns Jan = JanRuns("4006381333931");
+    TPrint Print{2, 0.5};
+    Print.Before = 600;
+    Print.After = 400;
+    const double SymbolStart = Print.Before * Print.Module;
+    const double SymbolEnd = SymbolStart + 95 * Print.Module;
+    const std::vector<std::pair<double, double>> Marks = {
+        {0, 700},                                   // a frame far to the left: 700 px of ink
+        {900, 905}, {910, 912}, {915, 921},         // printed digits
+        {SymbolEnd + 40, SymbolEnd + 44},           // something beyond the quiet zone
+    };
+    TTolerantRowReader Reader;
+    const auto& Found = Read(Reader, GrayOf(Jan, Print, Marks), TSymbology::Jan);
+    ASSERT_EQ(Found.size(), 1u);
+    EXPECT_EQ(Found[0].Text, "4006381333931");
+    EXPECT_FALSE(Found[0].Reversed);
+    EXPECT_NEAR(Found[0].Left, SymbolStart, 1);
+    EXPECT_NEAR(Found[0].Right, SymbolEnd, 1);
+
+    // Two symbols on one row are both found, each once.
+    TRuns Two = Jan;
+    Two.push_back(30);
+    for (const int Width : JanRuns("9784872348880"))
+        Two.push_back(Width);
+    const auto& Both = Read(Reader, GrayOf(Two, {2, 0.5}), TSymbology::Jan);
+    ASSERT_EQ(Both.size(), 2u);
+    EXPECT_EQ(Both[0].Text, "4006381333931");
+    EXPECT_EQ(Both[1].Text, "9784872348880");
+}
+
+TEST(TolerantRow, RowsWithoutASymbolReadNothing)
+{
+    std::mt19937 Random(7);
+    std::vector<std::uint8_t> Noise(2000), Gradient(2000), Flat(500, 128), Text(2000, 230);
+    for (auto& Level : Noise)
+        Level = static_cast<std::uint8_t>(Random() % 256);
+    for (std::size_t X = 0; X < Gradient.size(); ++X)
+        Gradient[X] = static_cast<std::uint8_t>(X * 255 / Gradient.size());
+    for (std::size_t X = 100; X < 1900; X += 7 + Random() % 9)
+        for (std::size_t D = 0; D < 2 + Random() % 4; ++D)
+            Text[X + D] = 40;
+    TTolerantRowReader Reader;
+    for (const auto* Row : {&Noise, &Gradient, &Flat, &Text})
+        for (const auto Symbology : {TSymbology::Jan, TSymbology::Code39})
+            EXPECT_TRUE(Read(Reader, *Row, Symbology).empty());
+    EXPECT_TRUE(Reader.Read(nullptr, 0, TSymbology::Jan).empty());
+}
+
+TEST(TolerantRow, TraceShowsWhereTheReadingStopped)
+{
+    // A JAN symbol whose fourth right-hand digit is printed 4 1 1 1, a pattern
+    // of no digit of the right half.
+    TRuns Runs = JanRuns("4006381333931");
+    const std::size_t Digit = 32 + 4 * 3;
+    for (std::size_t I = 0; I < 4; ++I)
+        Runs[Digit + I] = I == 0 ? 4 : 1;
+    TTolerantRowReader Reader;
+    TRowTrace Trace;
+    const auto Gray = GrayOf(Runs, {3});
+    EXPECT_TRUE(Reader.Read(Gray.data(), static_cast<std::int32_t>(Gray.size()), TSymbology::Jan, &Trace)
+                    .empty());
+    ASSERT_TRUE(Trace.Found);
+    EXPECT_NEAR(Trace.Start, 40 * 3, 1);
+    EXPECT_NEAR(Trace.Module, 3, 0.2);
+    EXPECT_EQ(Trace.Verdict, "right digit 4");
+    ASSERT_EQ(Trace.Characters.size(), 10u);
+    EXPECT_EQ(Trace.Characters[0].Character, '0');
+    EXPECT_LT(Trace.Characters[0].Distance, 0.2);
+    EXPECT_EQ(Trace.Characters.back().Character, '?');
+}
+
+TEST(TolerantRow, EdgesAlternateAndMirror)
+{
+    // Dark at both ends: the first run is an empty light run.
+    const std::vector<std::uint8_t> Gray = {0, 0, 0, 255, 255, 255, 0, 0};
+    std::vector<std::int32_t> Scratch;
+    TEdgeRow Row;
+    FindEdges(Gray.data(), static_cast<std::int32_t>(Gray.size()), false, 50, Scratch, Row);
+    ASSERT_EQ(Row.Edges.size(), 3u);
+    EXPECT_EQ(Row.Edges[0], 0);
+    EXPECT_FLOAT_EQ(Row.Edges[1], 3);
+    EXPECT_FLOAT_EQ(Row.Edges[2], 6);
+    TEdgeRow Mirrored;
+    MirrorEdges(Row, Mirrored);
+    ASSERT_EQ(Mirrored.Edges.size(), 4u); // begins dark too: an empty light run first
+    EXPECT_EQ(Mirrored.Edges[0], 0);
+    EXPECT_FLOAT_EQ(Mirrored.Edges[1], 2);
+    EXPECT_FLOAT_EQ(Mirrored.Edges[2], 5);
+    EXPECT_FLOAT_EQ(Mirrored.Edges[3], 8);
+    EXPECT_FLOAT_EQ(Mirrored.RunWidth(1), Row.RunWidth(3));
+}
+
+} // namespace

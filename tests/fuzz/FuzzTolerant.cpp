@@ -1,0 +1,62 @@
+// Tolerant reading of arbitrary pictures and selections: every read gives a
+// well-formed result, a JAN text always passes its check digit, and nothing
+// else happens. Byte 0: bit 0 CODE39, bit 1 columns, bit 2 explain, bit 3
+// dominant; bytes 1-2 and 3-4: the picture's width (1 to 512) and height (1
+// to 64); bytes 5-20: the selection's Left, Top, Right and Bottom; the rest:
+// gray levels, repeated to fill the picture.
+
+#include "decode/Explain.h"
+#include "select/ReadTolerant.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)
+{
+    constexpr std::size_t Header = 21;
+    if (Size <= Header)
+        return 0;
+    const std::uint8_t Flags = Data[0];
+    std::uint16_t Width, Height;
+    std::memcpy(&Width, Data + 1, 2);
+    std::memcpy(&Height, Data + 3, 2);
+    Width = static_cast<std::uint16_t>(Width % 512 + 1);
+    Height = static_cast<std::uint16_t>(Height % 64 + 1);
+    TRect Selection;
+    std::memcpy(&Selection.Left, Data + 5, 4);
+    std::memcpy(&Selection.Top, Data + 9, 4);
+    std::memcpy(&Selection.Right, Data + 13, 4);
+    std::memcpy(&Selection.Bottom, Data + 17, 4);
+
+    const std::uint8_t* Levels = Data + Header;
+    const std::size_t LevelCount = Size - Header;
+    std::vector<std::uint8_t> Pixels(3 * std::size_t{Width} * Height);
+    for (std::size_t I = 0; I < Pixels.size(); ++I)
+        Pixels[I] = Levels[(I / 3) % LevelCount];
+    const TPixelRows Picture{Width, Height, [&](std::int32_t Y) {
+                                 if (Y < 0 || Y >= Height)
+                                     std::abort(); // a row outside the picture was asked for
+                                 return &Pixels[3 * std::size_t{Width} * static_cast<std::size_t>(Y)];
+                             }};
+    const auto Symbology = Flags & 1 ? TSymbology::Code39 : TSymbology::Jan;
+    TTolerantReader Reader;
+    const auto Read = Reader.Read(Picture, Selection, Symbology,
+                                  {.Columns = (Flags & 2) != 0,
+                                   .Explain = (Flags & 4) != 0,
+                                   .Dominant = (Flags & 8) != 0});
+    if (Read.Status == TSelectionRead::TStatus::Decoded) {
+        if (Read.Text.empty())
+            std::abort();
+        if (Symbology == TSymbology::Jan && !JanCheckDigitIsValid(Read.Text))
+            std::abort();
+    }
+    if (Read.Tolerant) {
+        if (Read.Status != TSelectionRead::TStatus::Decoded || Read.Tolerant->Lines.empty() ||
+            Read.Tolerant->Start > Read.Tolerant->End)
+            std::abort();
+    }
+    if (Flags & 4)
+        ExplainTrace(Reader.Trace(), Reader.TraceFromColumns());
+    return 0;
+}

@@ -1,0 +1,216 @@
+// Tolerant reading of zint symbols printed, scanned and photographed badly:
+// each picture is made at test time with ImageMagick from a clean symbol.
+
+#include "select/ReadTolerant.h"
+#include "tests/support/ZintPictures.h"
+
+#include <QFile>
+#include <QPainter>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+using namespace TestSupport;
+
+struct TSymbol {
+    const char* Name;
+    TSymbology Symbology;
+    QStringList ZintArguments;
+    std::string Text;
+};
+
+const TSymbol Symbols[] = {
+    {"ean", TSymbology::Jan, {"-b", "EANX", "-d", "400638133393"}, "4006381333931"},
+    {"code39", TSymbology::Code39, {"-b", "CODE39", "-d", "CODE-39"}, "CODE-39"},
+};
+
+// What happens to a picture, as ImageMagick arguments; Noise adds Gaussian
+// noise of that sigma afterwards. ReadsAtTwo: whether the case is readable at
+// 2 pixels a module, where at 70 % and under a blur of sigma 1.5 bars merge
+// (no reader tried reads those). A blur of sigma 1 at 2 pixels a module is
+// not read yet: the widths of narrow elements beside wide ones drift too far.
+struct TVariant {
+    const char* Name;
+    QStringList Arguments;
+    bool ReadsAtTwo = true;
+    double Noise = 0;
+    const char* Extension = "png";
+};
+
+const TVariant Variants[] = {
+    {"as-is", {}},
+    {"smooth-70", {"-resize", "70%"}, false},
+    {"smooth-90", {"-resize", "90%"}},
+    {"smooth-110", {"-resize", "110%"}},
+    {"smooth-130", {"-resize", "130%"}},
+    {"smooth-150", {"-resize", "150%"}},
+    {"smooth-250", {"-resize", "250%"}},
+    {"nearest-70", {"-sample", "70%"}, false},
+    {"nearest-90", {"-sample", "90%"}},
+    {"nearest-110", {"-sample", "110%"}},
+    {"nearest-130", {"-sample", "130%"}},
+    {"nearest-150", {"-sample", "150%"}},
+    {"nearest-250", {"-sample", "250%"}},
+    {"blur-0.5", {"-gaussian-blur", "0x0.5"}},
+    {"blur-1.0", {"-gaussian-blur", "0x1.0"}, false},
+    {"blur-1.5", {"-gaussian-blur", "0x1.5"}, false},
+    {"jpeg-20", {"-quality", "20"}, true, 0, "jpg"},
+    {"noise-25", {}, true, 25},
+    {"rotated-1", {"-background", "white", "-rotate", "1"}},
+    {"rotated-3", {"-background", "white", "-rotate", "3"}},
+    {"grey-on-grey", {"+level", "54.9%,82.4%"}},
+    {"upside-down", {"-rotate", "180"}},
+};
+
+QString Convert(const QString& Source, const QStringList& Arguments, const QString& Target)
+{
+    QProcess Process;
+    Process.start(QStringLiteral(CONVERT_EXECUTABLE), QStringList{Source} + Arguments + QStringList{Target});
+    EXPECT_TRUE(Process.waitForFinished(60000) && Process.exitCode() == 0)
+        << "convert " << Arguments.join(' ').toStdString() << ": "
+        << Process.readAllStandardError().toStdString();
+    return Target;
+}
+
+// The picture on white: Left pixels of it to the left, Others on the other sides.
+QImage OnPaper(const QImage& Picture, int Left, int Others)
+{
+    QImage Paper(Picture.width() + Left + Others, Picture.height() + 2 * Others, QImage::Format_RGB32);
+    Paper.fill(Qt::white);
+    QPainter(&Paper).drawImage(Left, Others, Picture);
+    return Paper;
+}
+
+void AddNoise(QImage& Picture, double Sigma)
+{
+    std::mt19937 Random(25);
+    std::normal_distribution<double> Noise(0, Sigma);
+    Picture = Picture.convertToFormat(QImage::Format_RGB32);
+    for (int Y = 0; Y < Picture.height(); ++Y) {
+        auto* Line = reinterpret_cast<QRgb*>(Picture.scanLine(Y));
+        for (int X = 0; X < Picture.width(); ++X) {
+            const int Level = std::clamp(static_cast<int>(qGray(Line[X]) + Noise(Random)), 0, 255);
+            Line[X] = qRgb(Level, Level, Level);
+        }
+    }
+}
+
+TSelectionRead ReadWhole(const QImage& Source, TSymbology Symbology)
+{
+    const QImage Picture = Source.convertToFormat(QImage::Format_BGR888);
+    const TPixelRows Rows{Picture.width(), Picture.height(),
+                          [&](std::int32_t Y) { return Picture.constScanLine(Y); }};
+    TTolerantReader Reader;
+    return Reader.Read(Rows, {0, 0, Picture.width(), Picture.height()}, Symbology);
+}
+
+// The clean symbol at Module pixels a module with a quiet zone of ten modules.
+QImage Clean(const TSymbol& Symbol, int Module)
+{
+    const QImage Bare = ZintPicture(QStringList(Symbol.ZintArguments)
+                                        << "--notext" << "--scale" << ZintScale(Module),
+                                    QString("grid-%1-%2.bmp").arg(Symbol.Name).arg(Module));
+    return OnPaper(Bare, 10 * Module, 10 * Module);
+}
+
+TEST(TolerantGrid, ReadsPicturesMadeBadly)
+{
+    for (const auto& Symbol : Symbols) {
+        for (const int Module : {2, 4}) {
+            const QString Base = PicturePath(QString("grid-%1-%2.png").arg(Symbol.Name).arg(Module));
+            ASSERT_TRUE(Clean(Symbol, Module).save(Base));
+            for (const auto& Variant : Variants) {
+                SCOPED_TRACE(std::string(Symbol.Name) + " at " + std::to_string(Module) +
+                             " px a module, " + Variant.Name);
+                const QString Made = Convert(
+                    Base, Variant.Arguments,
+                    PicturePath(QString("grid-%1-%2-%3.%4")
+                                    .arg(Symbol.Name)
+                                    .arg(Module)
+                                    .arg(Variant.Name, Variant.Extension)));
+                QImage Picture(Made);
+                ASSERT_FALSE(Picture.isNull());
+                if (Variant.Noise > 0)
+                    AddNoise(Picture, Variant.Noise);
+                const auto Read = ReadWhole(Picture, Symbol.Symbology);
+                // Never a wrong text; a text wherever a person reads one.
+                if (Read.Status == TSelectionRead::TStatus::Decoded) {
+                    EXPECT_EQ(Read.Text, Symbol.Text);
+                }
+                if (Module == 4 || Variant.ReadsAtTwo) {
+                    EXPECT_EQ(Read.Status, TSelectionRead::TStatus::Decoded) << Read.Text;
+                    EXPECT_TRUE(Read.Tolerant.has_value());
+                }
+            }
+        }
+    }
+}
+
+TEST(TolerantGrid, ReadsTheSymbolInTheMiddleOfOtherMarks)
+{
+    for (const auto& Symbol : Symbols) {
+        SCOPED_TRACE(Symbol.Name);
+        const QImage Bare = ZintPicture(QStringList(Symbol.ZintArguments) << "--notext" << "--scale" << ZintScale(3),
+                                        QString("marks-%1.bmp").arg(Symbol.Name));
+        const QImage Other = ZintPicture({"-b", Symbol.Symbology == TSymbology::Jan ? "EANX" : "CODE39", "-d",
+                                          Symbol.Symbology == TSymbology::Jan ? "978487234888" : "OTHER",
+                                          "--notext", "--scale", ZintScale(3)},
+                                         QString("marks-other-%1.bmp").arg(Symbol.Name));
+        // A dark frame just outside the quiet zone.
+        QImage Framed = OnPaper(Bare, 30, 30);
+        {
+            QPainter Painter(&Framed);
+            Painter.setPen(QPen(Qt::black, 6));
+            Painter.drawRect(3, 3, Framed.width() - 7, Framed.height() - 7);
+        }
+        auto Read = ReadWhole(OnPaper(Framed, 20, 20), Symbol.Symbology);
+        EXPECT_EQ(Read.Text, Symbol.Text);
+
+        // A second, different symbol beside the first, in a selection whose
+        // middle is the first symbol's.
+        const int Gap = 40;
+        QImage Pair(Other.width() + Gap + Bare.width() + Gap + Other.width(), Bare.height() + 40,
+                    QImage::Format_RGB32);
+        Pair.fill(Qt::white);
+        QPainter(&Pair).drawImage(Other.width() + Gap, 20, Bare);
+        QPainter(&Pair).drawImage(Other.width() + Gap + Bare.width() + Gap, 20, Other);
+        Read = ReadWhole(Pair, Symbol.Symbology);
+        EXPECT_EQ(Read.Text, Symbol.Text);
+        ASSERT_TRUE(Read.Tolerant.has_value());
+        // zint draws an EAN-13 symbol with its quiet zones, a Code 39 without.
+        const int Left = Other.width() + Gap, Right = Left + Bare.width();
+        EXPECT_GE(Read.Tolerant->Start, Left - 2);
+        EXPECT_LE(Read.Tolerant->End, Right + 2);
+        EXPECT_GE(Read.Tolerant->End - Read.Tolerant->Start, Bare.width() * 4 / 5);
+    }
+}
+
+TEST(TolerantGrid, PicturesWithoutASymbolReadNothing)
+{
+    QImage Blank(400, 200, QImage::Format_RGB32);
+    Blank.fill(Qt::white);
+    QImage Gradient(400, 200, QImage::Format_RGB32);
+    for (int Y = 0; Y < Gradient.height(); ++Y)
+        for (int X = 0; X < Gradient.width(); ++X)
+            Gradient.setPixel(X, Y, qRgb(X * 255 / 400, X * 255 / 400, X * 255 / 400));
+    QImage Noise = Blank;
+    AddNoise(Noise, 60);
+    QImage Text = Blank;
+    {
+        QPainter Painter(&Text);
+        QFont Font = Painter.font();
+        Font.setPixelSize(22);
+        Painter.setFont(Font);
+        Painter.drawText(QRect(0, 0, 400, 200), Qt::TextWordWrap,
+                         "ISBN 978-4-87234-888-0 lllll IIIII |||| 1111 iiii "
+                         "The quick brown fox jumps over the lazy dog 0123456789");
+    }
+    for (const auto* Picture : {&Blank, &Gradient, &Noise, &Text})
+        for (const auto Symbology : {TSymbology::Jan, TSymbology::Code39})
+            EXPECT_NE(ReadWhole(*Picture, Symbology).Status, TSelectionRead::TStatus::Decoded);
+}
+
+} // namespace
