@@ -110,26 +110,19 @@ void MirrorEdges(const TEdgeRow& Row, TEdgeRow& Mirrored)
         Mirrored.Edges.push_back(Row.Length - *Edge);
 }
 
-void FindEdgesAgainstLocalMean(const std::uint8_t* Gray, std::int32_t Length, std::int32_t Radius,
-                               float Hysteresis, std::vector<std::int32_t>& Sums, TEdgeRow& Row)
+namespace {
+
+// The edges where the row crosses a reference level: Above(X) is how far
+// pixel X lies above it. The row turns dark where it falls below the
+// reference and goes on to lie Hysteresis below it, light the other way
+// round; the edge lies where it crossed, between two pixels' centres.
+template <typename TAbove>
+void FindCrossings(std::int32_t Length, float Hysteresis, TAbove Above, TEdgeRow& Row)
 {
     Row.Edges.clear();
     Row.Length = static_cast<float>(std::max(Length, 0));
     if (Length < 2)
         return;
-    Sums.resize(static_cast<std::size_t>(Length) + 1);
-    Sums[0] = 0;
-    for (std::int32_t X = 0; X < Length; ++X)
-        Sums[X + 1] = Sums[X] + Gray[X];
-    // How far pixel X lies above the mean of the pixels within Radius of it.
-    const auto Above = [&](std::int32_t X) {
-        const std::int32_t First = std::max(X - Radius, 0), End = std::min(X + Radius + 1, Length);
-        return static_cast<float>(Gray[X]) -
-               static_cast<float>(Sums[End] - Sums[First]) / static_cast<float>(End - First);
-    };
-
-    // The row turns dark where it falls below its local mean and stays there
-    // until it has gone Hysteresis below; the edge lies where it crossed.
     bool Dark = false;
     float Crossing = 0;
     float Previous = Above(0);
@@ -147,4 +140,31 @@ void FindEdgesAgainstLocalMean(const std::uint8_t* Gray, std::int32_t Length, st
         }
         Previous = Current;
     }
+}
+
+} // namespace
+
+void FindEdgesAgainstLocalMean(const std::uint8_t* Gray, std::int32_t Length, std::int32_t Radius,
+                               float Hysteresis, std::vector<std::int32_t>& Sums, TEdgeRow& Row)
+{
+    if (Length < 2) {
+        FindCrossings(Length, Hysteresis, [](std::int32_t) { return 0.0f; }, Row);
+        return;
+    }
+    Sums.resize(static_cast<std::size_t>(Length) + 1);
+    Sums[0] = 0;
+    for (std::int32_t X = 0; X < Length; ++X)
+        Sums[X + 1] = Sums[X] + Gray[X];
+    FindCrossings(Length, Hysteresis, [&](std::int32_t X) {
+        const std::int32_t First = std::max(X - Radius, 0), End = std::min(X + Radius + 1, Length);
+        return static_cast<float>(Gray[X]) -
+               static_cast<float>(Sums[End] - Sums[First]) / static_cast<float>(End - First);
+    }, Row);
+}
+
+void FindEdgesAtLevel(const std::uint8_t* Gray, std::int32_t Length, float Level, float Hysteresis,
+                      TEdgeRow& Row)
+{
+    FindCrossings(Length, Hysteresis,
+                  [&](std::int32_t X) { return static_cast<float>(Gray[X]) - Level; }, Row);
 }

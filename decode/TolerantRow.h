@@ -94,6 +94,11 @@ void FindEdges(const std::uint8_t* Gray, std::int32_t Length, bool Smooth, float
 void FindEdgesAgainstLocalMean(const std::uint8_t* Gray, std::int32_t Length, std::int32_t Radius,
                                float Hysteresis, std::vector<std::int32_t>& Sums, TEdgeRow& Row);
 
+// The edges of Gray[0 .. Length - 1] where it crosses Level, each counted
+// once the row has gone Hysteresis beyond it. Into Row, replacing what it held.
+void FindEdgesAtLevel(const std::uint8_t* Gray, std::int32_t Length, float Level, float Hysteresis,
+                      TEdgeRow& Row);
+
 // The mirror image of Row, into Mirrored: the same runs right to left, still
 // beginning with a light run.
 void MirrorEdges(const TEdgeRow& Row, TEdgeRow& Mirrored);

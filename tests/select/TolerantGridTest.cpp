@@ -30,8 +30,7 @@ const TSymbol Symbols[] = {
 // What happens to a picture, as ImageMagick arguments; Noise adds Gaussian
 // noise of that sigma afterwards. ReadsAtTwo: whether the case is readable at
 // 2 pixels a module, where at 70 % and under a blur of sigma 1.5 bars merge
-// (no reader tried reads those). A blur of sigma 1 at 2 pixels a module is
-// not read yet: the widths of narrow elements beside wide ones drift too far.
+// (neither peer reads those).
 struct TVariant {
     const char* Name;
     QStringList Arguments;
@@ -55,7 +54,7 @@ const TVariant Variants[] = {
     {"nearest-150", {"-sample", "150%"}},
     {"nearest-250", {"-sample", "250%"}},
     {"blur-0.5", {"-gaussian-blur", "0x0.5"}},
-    {"blur-1.0", {"-gaussian-blur", "0x1.0"}, false},
+    {"blur-1.0", {"-gaussian-blur", "0x1.0"}},
     {"blur-1.5", {"-gaussian-blur", "0x1.5"}, false},
     {"jpeg-20", {"-quality", "20"}, true, 0, "jpg"},
     {"noise-25", {}, true, 25},
