@@ -33,8 +33,8 @@ struct TEdgeSetting {
     std::int32_t Radius = 0; // of the local mean, in pixels
 };
 constexpr std::array<TEdgeSetting, 9> EdgeSettings = {{
-    {TEdgeMethod::SmoothedSlopes, 0.25f, 6},
     {TEdgeMethod::Slopes, 0.25f, 6},
+    {TEdgeMethod::SmoothedSlopes, 0.25f, 6},
     {TEdgeMethod::LocalMean, 0.05f, 6, 6},
     {TEdgeMethod::LocalMean, 0.05f, 6, 12},
     {TEdgeMethod::SmoothedSlopes, 0.1f, 6},

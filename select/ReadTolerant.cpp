@@ -140,13 +140,19 @@ const TTolerantReader::TCandidate* TTolerantReader::Search(const TLineSource& Li
             Best = Confirmed(Needed, Lines.Centre, false);
         return Best != nullptr;
     });
-    return Options.Dominant ? Confirmed(Needed, Lines.Centre, true) : Best;
+    if (Options.Dominant)
+        Best = Confirmed(Needed, Lines.Centre, true);
+    if (!Best)
+        FDisagreed = FDisagreed || std::any_of(FCandidates.begin(), FCandidates.end(),
+                                               [&](const TCandidate& Candidate) { return Disputed(Candidate); });
+    return Best;
 }
 
 TSelectionRead TTolerantReader::Read(const TPixelRows& Picture, const TRect& Selection,
                                      TSymbology Symbology, const TTolerantOptions& Options)
 {
     FCandidates.clear();
+    FDisagreed = false;
     FTrace = {};
     FTraceLine = -1;
     FTraceFromColumns = false;
@@ -224,8 +230,14 @@ TSelectionRead TTolerantReader::Read(const TPixelRows& Picture, const TRect& Sel
     }
 
     TSelectionRead Exact = ReadSelection(Picture, Selection, Symbology, FCells);
-    if (Exact.Status == TSelectionRead::TStatus::Decoded && Symbology == TSymbology::Jan &&
-        !JanCheckDigitIsValid(Exact.Text)) {
+    if (Exact.Status != TSelectionRead::TStatus::Decoded)
+        return Exact;
+    // The exact reading of the middle row stands only where the rows did not
+    // contradict each other, and a JAN text only with its check digit.
+    if (FDisagreed) {
+        Exact.Status = TSelectionRead::TStatus::NotDecoded;
+        Exact.Text = RowsDisagreeMessage;
+    } else if (Symbology == TSymbology::Jan && !JanCheckDigitIsValid(Exact.Text)) {
         Exact.Status = TSelectionRead::TStatus::NotDecoded;
         Exact.Text = JanCheckDigitMessage;
     }

@@ -35,8 +35,10 @@ class TTolerantReader {
     // same way when no row reads.
     //
     // When nothing counts, the result is the exact reading of the selection
-    // (ReadSelection), so that a failure names the exact decoder's test; an
-    // exact JAN read whose check digit fails is reported as not decoded.
+    // (ReadSelection), so that a failure names the exact decoder's test. An
+    // exact read is reported as not decoded where rows read different texts
+    // at the same place (RowsDisagreeMessage), and for JAN where its check
+    // digit fails (JanCheckDigitMessage).
     TSelectionRead Read(const TPixelRows& Picture, const TRect& Selection, TSymbology Symbology,
                         const TTolerantOptions& Options = {});
 
@@ -84,11 +86,14 @@ class TTolerantReader {
     std::vector<std::uint8_t> FGray, FLine, FColumns;
     std::vector<TCandidate> FCandidates;
     TBarcodeData FCells;
+    bool FDisagreed = false; // rows read different texts at the same place
     TRowTrace FTrace;
     std::int32_t FTraceLine = -1;
     bool FTraceFromColumns = false;
 };
 
-// The message of an exact JAN read that a tolerant read reports as not
-// decoded: its check digit does not match.
+// The messages of an exact read that a tolerant read reports as not decoded:
+// rows of the selection read different texts at the same place; the JAN
+// check digit does not match.
+inline constexpr const char* RowsDisagreeMessage = "行によって読み取り結果が異なります。";
 inline constexpr const char* JanCheckDigitMessage = "チェックデジットが合いません。";

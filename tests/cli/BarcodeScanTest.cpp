@@ -3,6 +3,9 @@
 #include "tests/support/ZintPictures.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPainter>
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -78,7 +81,8 @@ TEST_F(BarcodeScanTest, PrintsWhatTheResultBoxWouldShow)
          {"--json", "--row", "20", Ean},
          0,
          {"{\"checkDigitValid\":true,\"file\":\"" + Ean +
-          "\",\"left\":0,\"ok\":true,\"right\":226,\"row\":20,\"symbology\":\"jan\",\"text\":"
+          "\",\"left\":0,\"mode\":\"exact\",\"ok\":true,\"right\":226,\"row\":20,\"symbology\":"
+          "\"jan\",\"text\":"
           "\"4006381333931\"}"}},
         {"JSON of a failure",
          {"--json", "-s", "code39", "--rect", "10,0,100,4", Code39},
@@ -86,7 +90,7 @@ TEST_F(BarcodeScanTest, PrintsWhatTheResultBoxWouldShow)
          {"{\"file\":\"" + Code39 +
           "\",\"left\":10,\"message\":"
           "\"CODE39ではなさそうです。バーとスペースとギャップの数があいません。\","
-          "\"ok\":false,\"right\":100,\"row\":2,\"symbology\":\"code39\"}"}},
+          "\"mode\":\"exact\",\"ok\":false,\"right\":100,\"row\":2,\"symbology\":\"code39\"}"}},
     };
     for (const auto& Case : Cases) {
         SCOPED_TRACE(Case.Reason);
@@ -174,7 +178,8 @@ TEST_F(BarcodeScanTest, RangeErrorIsAResult)
     EXPECT_EQ(Run.Out, QStringList{"Range check error"});
 }
 
-TEST_F(BarcodeScanTest, ExplainNamesTheFailingGroup)
+// A JAN symbol whose fourth right digit matches no pattern.
+QString DamagedDigitPicture()
 {
     auto Runs = JanRuns("4006381333931", 2);
     Runs[45] = 4; // right digit 4 ('9': 3 1 1 2 modules) becomes 3 2 1 2
@@ -184,8 +189,13 @@ TEST_F(BarcodeScanTest, ExplainNamesTheFailingGroup)
         for (int Y = 0; Y < 10; ++Y)
             Picture.setPixel(X, Y, Cells[X] ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
     const QString File = PicturePath("scan-damaged-digit.png");
-    ASSERT_TRUE(Picture.save(File));
+    EXPECT_TRUE(Picture.save(File));
+    return File;
+}
 
+TEST_F(BarcodeScanTest, ExplainNamesTheFailingGroup)
+{
+    const QString File = DamagedDigitPicture();
     const TRun Run = Scan({"--explain", File});
     EXPECT_EQ(Run.Status, 1);
     ASSERT_GE(Run.Out.size(), 18);
@@ -200,6 +210,77 @@ TEST_F(BarcodeScanTest, ExplainNamesTheFailingGroup)
     EXPECT_TRUE(Read39.Out.contains("  code39 thin 2, thick 4"))
         << Read39.Out.join('\n').toStdString();
     EXPECT_TRUE(Read39.Out.contains("  code39 character 0: nwnnwnwnn = 148 '*'"));
+}
+
+// A photograph-like picture: the symbol scaled by 1.3, blurred, on grey paper
+// beside a dark frame, turned by Turn degrees.
+QString PhotographLike(const QString& Name, int Turn)
+{
+    const QImage Symbol(PicturePath("scan-ean.bmp"));
+    const QImage Scaled = Symbol.scaled(Symbol.width() * 13 / 10, Symbol.height() * 13 / 10,
+                                        Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QImage Paper(Scaled.width() + 120, Scaled.height() + 60, QImage::Format_RGB32);
+    Paper.fill(qRgb(200, 200, 200));
+    QPainter Painter(&Paper);
+    Painter.fillRect(0, 0, 12, Paper.height(), Qt::black);
+    Painter.setOpacity(0.75);
+    Painter.drawImage(60, 30, Scaled);
+    Painter.end();
+    const QString File = PicturePath(Name);
+    EXPECT_TRUE(Paper.transformed(QTransform().rotate(Turn), Qt::SmoothTransformation).save(File));
+    return File;
+}
+
+TEST_F(BarcodeScanTest, TolerantReadsWhatTheExactReadingCannot)
+{
+    const QString Photo = PhotographLike("scan-photo.png", 0);
+    const TRun Exact = Scan({Photo});
+    EXPECT_EQ(Exact.Status, 1);
+
+    const TRun Tolerant = Scan({"--tolerant", "--json", Photo});
+    EXPECT_EQ(Tolerant.Status, 0) << Tolerant.Err.toStdString();
+    ASSERT_EQ(Tolerant.Out.size(), 1);
+    const QJsonObject Object = QJsonDocument::fromJson(Tolerant.Out[0].toUtf8()).object();
+    EXPECT_EQ(Object["text"].toString(), "4006381333931");
+    EXPECT_EQ(Object["mode"].toString(), "tolerant");
+    EXPECT_GE(Object["rows"].toArray().size(), 2); // every row that read it: a whole picture
+    EXPECT_FALSE(Object["reversed"].toBool());
+    EXPECT_FALSE(Object["fromColumns"].toBool());
+    // zint draws the symbol at 2 pixels a module after a quiet zone of 11.
+    EXPECT_NEAR(Object["symbolLeft"].toInt(), 60 + 11 * 2 * 1.3, 2);
+    EXPECT_NEAR(Object["symbolRight"].toInt(), 60 + (11 + 95) * 2 * 1.3, 2);
+
+    // Upright and upside down.
+    const QString Upright = PhotographLike("scan-photo-upright.png", 90);
+    const TRun Columns = Scan({"--tolerant", "--json", Upright});
+    const QJsonObject FromColumns = QJsonDocument::fromJson(Columns.Out.value(0).toUtf8()).object();
+    EXPECT_EQ(FromColumns["text"].toString(), "4006381333931");
+    EXPECT_TRUE(FromColumns["fromColumns"].toBool());
+    EXPECT_TRUE(FromColumns.contains("columns") && FromColumns.contains("symbolTop"));
+    const TRun Upside = Scan({"--tolerant", "--json", PhotographLike("scan-photo-180.png", 180)});
+    const QJsonObject Reversed = QJsonDocument::fromJson(Upside.Out.value(0).toUtf8()).object();
+    EXPECT_EQ(Reversed["text"].toString(), "4006381333931");
+    EXPECT_TRUE(Reversed["reversed"].toBool());
+
+    // A failure names the exact reading's test, and exits with 1.
+    const TRun Failed = Scan({"--tolerant", "-s", "code39", Photo});
+    EXPECT_EQ(Failed.Status, 1);
+    EXPECT_EQ(Failed.Out, QStringList{"CODE39ではなさそうです。バーとスペースとギャップの数があいません。"});
+}
+
+TEST_F(BarcodeScanTest, ExplainTolerantShowsTheMostPromisingRow)
+{
+    const TRun Run = Scan({"--tolerant", "--explain", DamagedDigitPicture()});
+    EXPECT_EQ(Run.Status, 1);
+    const QString Out = Run.Out.join('\n');
+    EXPECT_TRUE(Out.contains("  tolerant: the most promising row ")) << Out.toStdString();
+    EXPECT_TRUE(Out.contains("    edges: ")) << Out.toStdString();
+    EXPECT_TRUE(Out.contains("    start: column 20.0, read forwards")) << Out.toStdString();
+    EXPECT_TRUE(Out.contains("    characters (match distance): 0(0.00) 0(0.00) 6(0.00)"))
+        << Out.toStdString();
+    EXPECT_TRUE(Out.contains("    verdict: right digit 4")) << Out.toStdString();
+    EXPECT_TRUE(Out.contains("  exact: the middle row 5")) << Out.toStdString();
+    EXPECT_TRUE(Out.contains("  jan: ")) << "the exact reading's lines follow";
 }
 
 TEST_F(BarcodeScanTest, HelpAndVersion)

@@ -1,0 +1,204 @@
+#include "select/ReadTolerant.h"
+
+#include "tests/support/SymbolEncoders.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace TestSupport;
+using TStatus = TSelectionRead::TStatus;
+
+// A picture of 24-bit rows, each drawn from its own runs (bar first, in
+// modules) at Module pixels a module after Margin modules of paper; an empty
+// run list leaves the row blank.
+class TPicture {
+  public:
+    TPicture(std::int32_t Width, const std::vector<TRuns>& Rows, int Module = 2, int Margin = 12)
+        : FWidth(Width)
+    {
+        for (const auto& Runs : Rows) {
+            std::vector<std::uint8_t> Row(3 * static_cast<std::size_t>(Width), 255);
+            int X = Margin * Module;
+            for (std::size_t I = 0; I < Runs.size(); ++I) {
+                for (int D = 0; D < Runs[I] * Module && X < Width; ++D, ++X)
+                    if (I % 2 == 0)
+                        Row[3 * X] = Row[3 * X + 1] = Row[3 * X + 2] = 0;
+            }
+            FRows.push_back(std::move(Row));
+        }
+    }
+
+    // The same picture turned a quarter: its rows become columns.
+    TPicture Turned() const
+    {
+        TPicture Turned(static_cast<std::int32_t>(FRows.size()), {});
+        for (std::int32_t X = 0; X < FWidth; ++X) {
+            std::vector<std::uint8_t> Row(3 * FRows.size());
+            for (std::size_t Y = 0; Y < FRows.size(); ++Y)
+                for (int C = 0; C < 3; ++C)
+                    Row[3 * Y + C] = FRows[Y][3 * static_cast<std::size_t>(X) + C];
+            Turned.FRows.push_back(std::move(Row));
+        }
+        return Turned;
+    }
+
+    TPixelRows Rows() const
+    {
+        return {FWidth, static_cast<std::int32_t>(FRows.size()),
+                [this](std::int32_t Y) { return FRows[static_cast<std::size_t>(Y)].data(); }};
+    }
+    TRect Whole() const { return {0, 0, FWidth, static_cast<std::int32_t>(FRows.size())}; }
+
+  private:
+    std::int32_t FWidth;
+    std::vector<std::vector<std::uint8_t>> FRows;
+};
+
+const TRuns Jan = JanRuns("4006381333931");
+const TRuns OtherJan = JanRuns("9784872348880");
+const TRuns Code = Code39Runs("*CODE-39*", 1, 3, 1);
+
+std::vector<TRuns> Repeat(const TRuns& Runs, int Count)
+{
+    return std::vector<TRuns>(static_cast<std::size_t>(Count), Runs);
+}
+
+TEST(ReadTolerant, AgreeingRowsGiveTheTextAndWhereItWasRead)
+{
+    const TPicture Picture(300, Repeat(Jan, 30));
+    TTolerantReader Reader;
+    const auto Read = Reader.Read(Picture.Rows(), {0, 10, 300, 30}, TSymbology::Jan);
+    ASSERT_EQ(Read.Status, TStatus::Decoded);
+    EXPECT_EQ(Read.Text, "4006381333931");
+    EXPECT_EQ(Read.Row, 20);
+    ASSERT_TRUE(Read.Tolerant);
+    EXPECT_FALSE(Read.Tolerant->FromColumns);
+    EXPECT_FALSE(Read.Tolerant->Reversed);
+    // The middle row, then the rows beside it, until two agree.
+    EXPECT_EQ(Read.Tolerant->Lines, (std::vector<std::int32_t>{20, 19}));
+    EXPECT_NEAR(Read.Tolerant->Start, 24, 1);
+    EXPECT_NEAR(Read.Tolerant->End, 24 + 95 * 2, 1);
+
+    const auto Upside = Reader.Read(TPicture(300, Repeat(Reversed(Jan), 4)).Rows(), {0, 0, 300, 4},
+                                    TSymbology::Jan);
+    ASSERT_TRUE(Upside.Tolerant);
+    EXPECT_TRUE(Upside.Tolerant->Reversed);
+    EXPECT_EQ(Upside.Text, "4006381333931");
+}
+
+TEST(ReadTolerant, HowManyRowsMustAgree)
+{
+    const TPicture Picture(360, Repeat(Code, 5));
+    struct {
+        const char* Reason;
+        TSymbology Symbology;
+        TRect Selection;
+        bool Tolerant; // read tolerantly, or by the exact reading of the middle row
+    } const Cases[] = {
+        {"JAN, one row high: one row is enough", TSymbology::Jan, {0, 2, 360, 2}, true},
+        {"CODE39, one row high: the exact reading", TSymbology::Code39, {0, 2, 360, 2}, false},
+        {"CODE39, two rows high: both agree", TSymbology::Code39, {0, 2, 360, 4}, true},
+    };
+    const TPicture JanPicture(360, Repeat(Jan, 5));
+    TTolerantReader Reader;
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Reason);
+        const auto& Source = Case.Symbology == TSymbology::Jan ? JanPicture : Picture;
+        const auto Read = Reader.Read(Source.Rows(), Case.Selection, Case.Symbology);
+        EXPECT_EQ(Read.Status, TStatus::Decoded);
+        EXPECT_EQ(Read.Tolerant.has_value(), Case.Tolerant);
+    }
+}
+
+TEST(ReadTolerant, WhatIsNotReadGetsAMessageNamingWhy)
+{
+    // Rows of one symbol and rows of another alternate at the same place: the
+    // exact reading of the middle row would read one of them.
+    std::vector<TRuns> Alternating;
+    for (int Y = 0; Y < 12; ++Y)
+        Alternating.push_back(Y % 2 == 0 ? Jan : OtherJan);
+    TRuns WrongCheck = JanRuns("4006381333932");
+    struct {
+        const char* Reason;
+        std::vector<TRuns> Rows;
+        TStatus Status;
+        std::string Text;
+    } const Cases[] = {
+        {"rows disagree", Alternating, TStatus::NotDecoded, RowsDisagreeMessage},
+        {"a wrong check digit", Repeat(WrongCheck, 6), TStatus::NotDecoded, JanCheckDigitMessage},
+        {"a blank picture: the exact reading's message", Repeat({}, 6), TStatus::NotDecoded,
+         "バーコードデータではありません。"},
+        {"CODE39 read as JAN: the exact reading's message", Repeat(Code, 6), TStatus::NotDecoded,
+         "JANではありません。"},
+    };
+    TTolerantReader Reader;
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Reason);
+        const TPicture Picture(300, Case.Rows);
+        const auto Read = Reader.Read(Picture.Rows(), Picture.Whole(), TSymbology::Jan);
+        EXPECT_EQ(Read.Status, Case.Status);
+        EXPECT_EQ(Read.Text, Case.Text);
+        EXPECT_FALSE(Read.Tolerant);
+    }
+
+    // Nothing to scan, as in the exact reading.
+    const TPicture Picture(300, Repeat(Jan, 6));
+    EXPECT_EQ(Reader.Read(Picture.Rows(), {400, 0, 500, 6}, TSymbology::Jan).Status, TStatus::NothingToScan);
+    EXPECT_EQ(Reader.Read(Picture.Rows(), {0, 10, 300, 20}, TSymbology::Jan).Status, TStatus::NothingToScan);
+}
+
+TEST(ReadTolerant, SeveralSymbols)
+{
+    // Stacked symbols: the one most in view wins when asked; otherwise the
+    // first to be confirmed, from the middle outward.
+    std::vector<TRuns> Stacked = Repeat(Jan, 8);
+    Stacked.push_back({});
+    for (const auto& Runs : Repeat(OtherJan, 20))
+        Stacked.push_back(Runs);
+    const TPicture Picture(300, Stacked);
+    TTolerantReader Reader;
+    EXPECT_EQ(Reader.Read(Picture.Rows(), Picture.Whole(), TSymbology::Jan, {.Dominant = true}).Text,
+              "9784872348880");
+    EXPECT_EQ(Reader.Read(Picture.Rows(), {0, 0, 300, 8}, TSymbology::Jan).Text, "4006381333931");
+
+    std::vector<TRuns> Even = Repeat(Jan, 8);
+    Even.push_back({});
+    for (const auto& Runs : Repeat(OtherJan, 8))
+        Even.push_back(Runs);
+    const TPicture Tied(300, Even);
+    const auto Read = Reader.Read(Tied.Rows(), Tied.Whole(), TSymbology::Jan, {.Dominant = true});
+    EXPECT_FALSE(Read.Tolerant); // as many rows of each: no text is the one in view
+}
+
+TEST(ReadTolerant, UprightSymbolsReadFromColumnsWhenAsked)
+{
+    const TPicture Upright = TPicture(300, Repeat(Jan, 40)).Turned();
+    TTolerantReader Reader;
+    EXPECT_FALSE(Reader.Read(Upright.Rows(), Upright.Whole(), TSymbology::Jan).Tolerant);
+    const auto Read = Reader.Read(Upright.Rows(), Upright.Whole(), TSymbology::Jan, {.Columns = true});
+    ASSERT_EQ(Read.Status, TStatus::Decoded);
+    EXPECT_EQ(Read.Text, "4006381333931");
+    ASSERT_TRUE(Read.Tolerant);
+    EXPECT_TRUE(Read.Tolerant->FromColumns);
+    EXPECT_NEAR(Read.Tolerant->Start, 24, 1); // rows, here
+    EXPECT_NEAR(Read.Tolerant->End, 24 + 95 * 2, 1);
+}
+
+TEST(ReadTolerant, ExplainsTheMostPromisingLine)
+{
+    TRuns Smudged = Jan;
+    Smudged[32 + 4 * 4 + 1] += 4; // a space of the fifth right digit, far too wide
+    const TPicture Picture(320, Repeat(Smudged, 6));
+    TTolerantReader Reader;
+    const auto Read = Reader.Read(Picture.Rows(), Picture.Whole(), TSymbology::Jan, {.Explain = true});
+    EXPECT_NE(Read.Status, TStatus::Decoded);
+    EXPECT_EQ(Reader.TraceLine(), 3);
+    EXPECT_FALSE(Reader.TraceFromColumns());
+    ASSERT_TRUE(Reader.Trace().Found);
+    EXPECT_FALSE(Reader.Trace().Reversed);
+    EXPECT_NEAR(Reader.Trace().Start, 24, 1); // in the picture's columns
+    EXPECT_EQ(Reader.Trace().Verdict, "right digit 5");
+}
+
+} // namespace
