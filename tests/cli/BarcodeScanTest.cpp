@@ -280,7 +280,8 @@ TEST_F(BarcodeScanTest, ExplainTolerantShowsTheMostPromisingRow)
         << Out.toStdString();
     EXPECT_TRUE(Out.contains("    verdict: right digit 4")) << Out.toStdString();
     EXPECT_TRUE(Out.contains("  exact: the middle row 5")) << Out.toStdString();
-    EXPECT_TRUE(Out.contains("  jan: ")) << "the exact reading's lines follow";
+    EXPECT_TRUE(Out.contains("  jan group 11 (right digit 4): 3212 FAILS (no pattern)"))
+        << "the exact reading's lines follow";
 }
 
 TEST_F(BarcodeScanTest, HelpAndVersion)
