@@ -2,7 +2,7 @@
 BUILD_DIR ?= build
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test run bench sanitize fuzz package clean format
+.PHONY: all deps configure build test run bench corpus sanitize fuzz package clean format
 
 all: build
 
@@ -28,12 +28,20 @@ run: build
 	  $(BUILD_DIR)/cli/barcode-scan --symbology code39 jan_sample/code39-*.bmp || true; \
 	fi
 
+# Tolerant reading of real pictures: read correctly, wrong and not read, per
+# folder, beside what the peers read.
+CORPUS ?= ../shared/real-pictures
+corpus: build
+	scripts/corpus --scan $(BUILD_DIR)/cli/barcode-scan $(CORPUS)
+
 # Benchmarks against the machine's floor and against ZXing-cpp and zbar.
 bench: build
 	scripts/install-deps bench
 	$(BUILD_DIR)/bench/row_bench
 	$(BUILD_DIR)/bench/repaint_bench
 	bench/compare-cli.sh $(BUILD_DIR)
+	bench/compare-tolerant.sh $(BUILD_DIR) $(CORPUS)
+	$(MAKE) --no-print-directory corpus
 
 # A Debian package in $(BUILD_DIR)/package.
 package: build

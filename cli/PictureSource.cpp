@@ -39,8 +39,17 @@ const std::uint8_t* TPictureSource::Row(std::int32_t Y)
 {
     if (FPicture.isNull())
         return PlainRow(Y);
-    FRow = TBitmap(FPicture.copy(0, Y, FWidth, 1));
-    return FRow.ScanLine(0);
+    // One row is converted alone (most reads need only the middle row); a
+    // reader that asks for a second converts the whole picture once. Either
+    // way each pixel is composed onto white the same way.
+    if (!FWhole.Empty())
+        return FWhole.ScanLine(Y);
+    if (FRowsRead++ == 0) {
+        FRow = TBitmap(FPicture.copy(0, Y, FWidth, 1));
+        return FRow.ScanLine(0);
+    }
+    FWhole = TBitmap(FPicture);
+    return FWhole.ScanLine(Y);
 }
 
 // Uncompressed 24 or 32 bits a pixel, complete, of a sensible size; Qt reads

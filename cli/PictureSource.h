@@ -40,6 +40,7 @@ class TPictureSource {
     TBitmapLayout FLayout;
     QImage FPicture;
     std::int32_t FWidth = 0, FHeight = 0;
-    TBitmap FRow;
+    TBitmap FRow, FWhole;
+    std::int32_t FRowsRead = 0;
     std::vector<std::uint8_t> FStored, FPlain;
 };

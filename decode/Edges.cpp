@@ -1,7 +1,6 @@
 #include "decode/TolerantRow.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 void GrayRow(const std::uint8_t* Pixels, std::int32_t Left, std::int32_t Right,
              std::vector<std::uint8_t>& Gray)
@@ -23,13 +22,13 @@ class TEdgeCollector {
   public:
     explicit TEdgeCollector(TEdgeRow& Row) : FRow(Row) {}
 
-    void Add(bool Falling, float Position, std::int64_t Strength)
+    void Add(bool Falling, float Position, std::int32_t Strength)
     {
         if (FRow.Edges.empty() && !Falling) {
             // The row begins dark: run 0 is an empty light run.
             FRow.Edges.push_back(0);
             FLastFalling = true;
-            FLastStrength = INT64_MAX;
+            FLastStrength = INT32_MAX;
         }
         if (!FRow.Edges.empty() && Falling == FLastFalling) {
             if (Strength > FLastStrength) {
@@ -46,56 +45,37 @@ class TEdgeCollector {
   private:
     TEdgeRow& FRow;
     bool FLastFalling = false;
-    std::int64_t FLastStrength = 0;
+    std::int32_t FLastStrength = 0;
 };
 
 } // namespace
 
-void FindEdges(const std::uint8_t* Gray, std::int32_t Length, bool Smooth, float Threshold,
-               std::vector<std::int32_t>& Smoothed, TEdgeRow& Row)
+void FindEdges(const std::uint8_t* Gray, std::int32_t Length, float Threshold, TEdgeRow& Row)
 {
     Row.Edges.clear();
     Row.Length = static_cast<float>(std::max(Length, 0));
-    if (Length < 2)
-        return;
-
-    // Levels in quarters, smoothed by the kernel 1 2 1 when asked; the ends
-    // repeat their own level.
-    Smoothed.resize(static_cast<std::size_t>(Length));
-    for (std::int32_t X = 0; X < Length; ++X) {
-        if (!Smooth) {
-            Smoothed[X] = 4 * Gray[X];
-            continue;
-        }
-        const std::int32_t Before = Gray[X > 0 ? X - 1 : 0];
-        const std::int32_t After = Gray[X + 1 < Length ? X + 1 : X];
-        Smoothed[X] = Before + 2 * Gray[X] + After;
-    }
-
     // The step from pixel X to X + 1 sits on their common border, X + 1.
-    const auto Step = [&](std::int32_t X) { return Smoothed[X + 1] - Smoothed[X]; };
-    const double Least = 4.0 * Threshold;
     TEdgeCollector Collector(Row);
     std::int32_t X = 0;
     while (X < Length - 1) {
-        const std::int32_t First = Step(X);
+        const std::int32_t First = Gray[X + 1] - Gray[X];
         if (First == 0) {
             ++X;
             continue;
         }
         const bool Rising = First > 0;
-        std::int64_t Rise = 0;
-        double Moment = 0;
+        std::int32_t Rise = 0;
+        std::int64_t Moment = 0;
         for (; X < Length - 1; ++X) {
-            const std::int32_t D = Step(X);
-            if (D == 0 || (D > 0) != Rising)
+            const std::int32_t Step = Gray[X + 1] - Gray[X];
+            if (Step == 0 || (Step > 0) != Rising)
                 break;
-            Rise += D;
-            Moment += static_cast<double>(X + 1) * D;
+            Rise += Step;
+            Moment += static_cast<std::int64_t>(X + 1) * Step;
         }
-        if (static_cast<double>(std::llabs(Rise)) >= Least)
-            Collector.Add(!Rising, static_cast<float>(Moment / static_cast<double>(Rise)),
-                          std::llabs(Rise));
+        const std::int32_t Strength = Rise < 0 ? -Rise : Rise;
+        if (static_cast<float>(Strength) >= Threshold)
+            Collector.Add(!Rising, static_cast<float>(static_cast<double>(Moment) / Rise), Strength);
     }
 }
 
@@ -145,21 +125,20 @@ void FindCrossings(std::int32_t Length, float Hysteresis, TAbove Above, TEdgeRow
 } // namespace
 
 void FindEdgesAgainstLocalMean(const std::uint8_t* Gray, std::int32_t Length, std::int32_t Radius,
-                               float Hysteresis, std::vector<std::int32_t>& Sums, TEdgeRow& Row)
+                               float Hysteresis, std::vector<float>& Above, TEdgeRow& Row)
 {
-    if (Length < 2) {
-        FindCrossings(Length, Hysteresis, [](std::int32_t) { return 0.0f; }, Row);
-        return;
+    // How far each pixel lies above the mean of the pixels within Radius of
+    // it (fewer at the row's ends).
+    Above.resize(static_cast<std::size_t>(std::max(Length, 0)));
+    std::int32_t Sum = 0, First = 0, End = 0;
+    for (std::int32_t X = 0; X < Length; ++X) {
+        for (; End < std::min(X + Radius + 1, Length); ++End)
+            Sum += Gray[End];
+        for (; First < X - Radius; ++First)
+            Sum -= Gray[First];
+        Above[X] = static_cast<float>(Gray[X]) - static_cast<float>(Sum) / static_cast<float>(End - First);
     }
-    Sums.resize(static_cast<std::size_t>(Length) + 1);
-    Sums[0] = 0;
-    for (std::int32_t X = 0; X < Length; ++X)
-        Sums[X + 1] = Sums[X] + Gray[X];
-    FindCrossings(Length, Hysteresis, [&](std::int32_t X) {
-        const std::int32_t First = std::max(X - Radius, 0), End = std::min(X + Radius + 1, Length);
-        return static_cast<float>(Gray[X]) -
-               static_cast<float>(Sums[End] - Sums[First]) / static_cast<float>(End - First);
-    }, Row);
+    FindCrossings(Length, Hysteresis, [&](std::int32_t X) { return Above[X]; }, Row);
 }
 
 void FindEdgesAtLevel(const std::uint8_t* Gray, std::int32_t Length, float Level, float Hysteresis,

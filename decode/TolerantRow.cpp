@@ -10,37 +10,26 @@ namespace {
 constexpr float LevelShare = 0.01f;
 // A row whose dark and light levels lie closer than this holds no symbol.
 constexpr std::int32_t MinContrast = 16;
-// An edge is a step of at least a share of the row's contrast, and never less
-// than a number of gray levels: a few levels more than the noise of a clean
-// picture's paper for slopes, and less for the departure from a local mean,
-// which needs it only to tell which way the row went.
-
-// The ways edges are found, tried in turn until one gives a symbol. Slopes
-// place edges well on sharp and mildly blurred rows; smoothing steadies noisy
-// rows but loses modules of about a pixel; a low threshold keeps thin
-// elements that blur has left grey. A local mean follows thin elements that
-// blur has merged into a grey ripple, and uneven light.
-// A local mean over a radius of two or three pixels is a band-pass filter:
-// where the row crosses it, its curvature changes sign, as at the edges of
-// bars and spaces blurred to a grey ripple. The level halfway between the
-// row's dark and light keeps narrow elements narrow under blur: a blurred
-// narrow element barely crosses it, where its edges' slopes lie far apart.
-enum class TEdgeMethod { Slopes, SmoothedSlopes, LocalMean, MiddleLevel };
+// The ways edges are found, tried in turn until one gives a symbol:
+// - slopes place edges well on sharp and mildly blurred rows; a low threshold
+//   keeps thin elements that blur has left grey;
+// - a local mean over a radius of two pixels is a band-pass filter: where the
+//   row crosses it, its curvature changes sign, as at the edges of bars and
+//   spaces blurred to a grey ripple;
+// - the level halfway between the row's dark and light keeps narrow elements
+//   narrow under blur: a blurred narrow element barely crosses it, where the
+//   slopes of its edges lie far apart.
+enum class TEdgeMethod { Slopes, LocalMean, MiddleLevel };
 struct TEdgeSetting {
     TEdgeMethod Method;
-    float ContrastShare;     // least step (slopes) or departure from the mean
+    float ContrastShare;     // least step (slopes) or departure from the reference
     float MinLevels;         // and never less than this many gray levels
     std::int32_t Radius = 0; // of the local mean, in pixels
 };
-constexpr std::array<TEdgeSetting, 9> EdgeSettings = {{
+constexpr std::array<TEdgeSetting, 4> EdgeSettings = {{
     {TEdgeMethod::Slopes, 0.25f, 6},
-    {TEdgeMethod::SmoothedSlopes, 0.25f, 6},
-    {TEdgeMethod::LocalMean, 0.05f, 6, 6},
-    {TEdgeMethod::LocalMean, 0.05f, 6, 12},
-    {TEdgeMethod::SmoothedSlopes, 0.1f, 6},
     {TEdgeMethod::Slopes, 0.1f, 6},
     {TEdgeMethod::LocalMean, 0.02f, 2, 2},
-    {TEdgeMethod::LocalMean, 0.02f, 2, 3},
     {TEdgeMethod::MiddleLevel, 0.05f, 2},
 }};
 
@@ -103,10 +92,9 @@ const std::vector<TRowSymbol>& TTolerantRowReader::Read(const std::uint8_t* Gray
         if (Setting.Method == TEdgeMethod::MiddleLevel)
             FindEdgesAtLevel(Gray, Length, static_cast<float>(Dark + Light) / 2, Threshold, FEdges);
         else if (Setting.Method == TEdgeMethod::LocalMean)
-            FindEdgesAgainstLocalMean(Gray, Length, Setting.Radius, Threshold, FSmoothed, FEdges);
+            FindEdgesAgainstLocalMean(Gray, Length, Setting.Radius, Threshold, FScratch, FEdges);
         else
-            FindEdges(Gray, Length, Setting.Method == TEdgeMethod::SmoothedSlopes, Threshold,
-                      FSmoothed, FEdges);
+            FindEdges(Gray, Length, Threshold, FEdges);
         MirrorEdges(FEdges, FMirrored);
         for (const bool Reversed : {false, true}) {
             TRowTrace Attempt;

@@ -71,7 +71,7 @@ class TTolerantRowReader {
 
   private:
     TEdgeRow FEdges, FMirrored;
-    std::vector<std::int32_t> FSmoothed;
+    std::vector<float> FScratch;
     std::vector<TRowSymbol> FFound;
 };
 
@@ -81,18 +81,18 @@ void GrayRow(const std::uint8_t* Pixels, std::int32_t Left, std::int32_t Right,
              std::vector<std::uint8_t>& Gray);
 
 // The edges of Gray[0 .. Length - 1]: each maximal monotone stretch of the
-// row (smoothed by 1 2 1 when Smooth) that rises or falls by at least
-// Threshold gray levels is one edge, placed at the centre of its slope. Into
-// Row, replacing what it held. Smoothed is a scratch buffer.
-void FindEdges(const std::uint8_t* Gray, std::int32_t Length, bool Smooth, float Threshold,
-               std::vector<std::int32_t>& Smoothed, TEdgeRow& Row);
+// row that rises or falls by at least Threshold gray levels is one edge,
+// placed at the centre of its slope; of two neighbouring edges the same way
+// (a step interrupted by a ripple too small to count) the stronger stands.
+// Into Row, replacing what it held.
+void FindEdges(const std::uint8_t* Gray, std::int32_t Length, float Threshold, TEdgeRow& Row);
 
 // The edges of Gray[0 .. Length - 1] where it crosses the mean of the pixels
 // within Radius of each: the row turns dark when it has gone Hysteresis gray
 // levels below that mean, light when as far above, and the edge lies where it
-// crossed. Into Row, replacing what it held. Sums is a scratch buffer.
+// crossed. Into Row, replacing what it held. Above is a scratch buffer.
 void FindEdgesAgainstLocalMean(const std::uint8_t* Gray, std::int32_t Length, std::int32_t Radius,
-                               float Hysteresis, std::vector<std::int32_t>& Sums, TEdgeRow& Row);
+                               float Hysteresis, std::vector<float>& Above, TEdgeRow& Row);
 
 // The edges of Gray[0 .. Length - 1] where it crosses Level, each counted
 // once the row has gone Hysteresis beyond it. Into Row, replacing what it held.

@@ -12,7 +12,7 @@ namespace {
 
 // About this many lines of a selection are read, evenly spread from its middle
 // outward; a small selection has every line read.
-constexpr std::int64_t LinesPerSelection = 1024;
+constexpr std::int64_t LinesPerSelection = 128;
 // Columns are read only from a selection of at most this many pixels (the
 // gray levels of all of them are held at once), and at least this high.
 constexpr std::int64_t MaxColumnPixels = std::int64_t{1} << 26;

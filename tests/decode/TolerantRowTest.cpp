@@ -193,9 +193,8 @@ TEST(TolerantRow, EdgesAlternateAndMirror)
 {
     // Dark at both ends: the first run is an empty light run.
     const std::vector<std::uint8_t> Gray = {0, 0, 0, 255, 255, 255, 0, 0};
-    std::vector<std::int32_t> Scratch;
     TEdgeRow Row;
-    FindEdges(Gray.data(), static_cast<std::int32_t>(Gray.size()), false, 50, Scratch, Row);
+    FindEdges(Gray.data(), static_cast<std::int32_t>(Gray.size()), 50, Row);
     ASSERT_EQ(Row.Edges.size(), 3u);
     EXPECT_EQ(Row.Edges[0], 0);
     EXPECT_FLOAT_EQ(Row.Edges[1], 3);
