@@ -164,12 +164,10 @@ bool ReadSymbol(const TEdgeRow& Row, std::int32_t First, TRowSymbol& Symbol, TRo
         if (NextWidth > CharacterWidthRatio * Width || Width > CharacterWidthRatio * NextWidth)
             return Fail(Ordinal() + " is not as wide as the one before");
         const TCharacterRead Read = ReadCharacter(Row, Next, Narrow);
-        if (Read.Character == Code39Unknown) {
-            Trace.Characters.push_back({Read.Character, Read.Distance});
+        Trace.Characters.push_back({Read.Character, Read.Distance});
+        if (Read.Character == Code39Unknown)
             return Fail("character " + std::to_string(Trace.Characters.size()) +
                         " matches no pattern");
-        }
-        Trace.Characters.push_back({Read.Character, Read.Distance});
         Trace.End = Row.RunEnd(Next + Code39Elements - 1);
         ++Trace.Progress;
         Character = Next;
