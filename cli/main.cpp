@@ -193,12 +193,11 @@ TExitStatus ScanFile(const QString& File, const TOptions& Options, TReaders& Rea
     TSelectionRead Read;
     const TRect Selection = SelectionFor(Options, *Picture);
     try {
-        Read = Options.Tolerant
-                   ? Readers.Tolerant.Read(Rows, Selection, Options.Symbology,
-                                           {.Columns = true,
-                                            .Explain = Options.Explain,
-                                            .Dominant = !Options.Rect && !Options.Row})
-                   : ReadSelection(Rows, Selection, Options.Symbology, Readers.Cells);
+        Read = Options.Tolerant ? Readers.Tolerant.Read(Rows, Selection, Options.Symbology,
+                                                        {.Columns = true,
+                                                         .Explain = Options.Explain,
+                                                         .Dominant = !Options.Rect && !Options.Row})
+                                : ReadSelection(Rows, Selection, Options.Symbology, Readers.Cells);
     } catch (const Exception& Error) { // the middle row of a selection beyond 32 bits
         std::cerr << "barcode-scan: \"" << Name << "\": " << Error.Message() << '\n';
         return Unusable;

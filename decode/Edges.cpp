@@ -75,7 +75,8 @@ void FindEdges(const std::uint8_t* Gray, std::int32_t Length, float Threshold, T
         }
         const std::int32_t Strength = Rise < 0 ? -Rise : Rise;
         if (static_cast<float>(Strength) >= Threshold)
-            Collector.Add(!Rising, static_cast<float>(static_cast<double>(Moment) / Rise), Strength);
+            Collector.Add(!Rising, static_cast<float>(static_cast<double>(Moment) / Rise),
+                          Strength);
     }
 }
 
@@ -136,14 +137,17 @@ void FindEdgesAgainstLocalMean(const std::uint8_t* Gray, std::int32_t Length, st
             Sum += Gray[End];
         for (; First < X - Radius; ++First)
             Sum -= Gray[First];
-        Above[X] = static_cast<float>(Gray[X]) - static_cast<float>(Sum) / static_cast<float>(End - First);
+        Above[X] =
+            static_cast<float>(Gray[X]) - static_cast<float>(Sum) / static_cast<float>(End - First);
     }
-    FindCrossings(Length, Hysteresis, [&](std::int32_t X) { return Above[X]; }, Row);
+    FindCrossings(
+        Length, Hysteresis, [&](std::int32_t X) { return Above[X]; }, Row);
 }
 
 void FindEdgesAtLevel(const std::uint8_t* Gray, std::int32_t Length, float Level, float Hysteresis,
                       TEdgeRow& Row)
 {
-    FindCrossings(Length, Hysteresis,
-                  [&](std::int32_t X) { return static_cast<float>(Gray[X]) - Level; }, Row);
+    FindCrossings(
+        Length, Hysteresis, [&](std::int32_t X) { return static_cast<float>(Gray[X]) - Level; },
+        Row);
 }

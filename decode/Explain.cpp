@@ -168,7 +168,8 @@ std::vector<std::string> ExplainTrace(const TRowTrace& Trace, bool AlongColumn)
                     Fixed(Trace.End, 1) + ", module " + Fixed(Trace.Module, 2) + " px");
     std::string Characters = "characters (match distance):";
     for (const auto& Character : Trace.Characters)
-        Characters += std::string(" ") + Character.Character + "(" + Fixed(Character.Distance, 2) + ")";
+        Characters +=
+            std::string(" ") + Character.Character + "(" + Fixed(Character.Distance, 2) + ")";
     Lines.push_back(Characters);
     Lines.push_back("verdict: " + Trace.Verdict);
     return Lines;

@@ -177,37 +177,24 @@ class TJanAttempt {
         Trace.Progress = 0;
         MeasureSpread();
 
-        if (!GuardFits(0, 3))
+        if (!GuardFits(JanGroups[LeftGuardGroup]))
             return Fail(Trace, "left guard");
         ++Trace.Progress;
-        std::array<std::int32_t, DigitsPerHalf> Parity{};
         std::string Text;
-        for (std::size_t Position = 0; Position < DigitsPerHalf; ++Position) {
-            const auto Match = ReadDigit(3 + 4 * static_cast<std::int32_t>(Position), LeftPatterns);
-            Trace.Characters.push_back({Match.Pattern ? DigitChar(Match.Pattern->Digit) : '?', Match.Distance});
-            if (!Match.Pattern)
-                return Fail(Trace, "left digit " + std::to_string(Position + 1));
-            ++Trace.Progress;
-            Text += DigitChar(Match.Pattern->Digit);
-            Parity[Position] = Match.Pattern->Parity;
-        }
+        std::array<std::int32_t, DigitsPerHalf> Parity{};
+        if (!ReadHalf(FirstLeftDigitGroup, LeftPatterns, "left", Text, Parity.data(), Trace))
+            return false;
         const char Prefix = FindJanPrefix(Parity.data(), DigitsPerHalf - 1);
         if (Prefix == '\0')
             return Fail(Trace, "first digit (the left half's parities name none)");
         ++Trace.Progress;
         Text.insert(Text.begin(), Prefix);
-        if (!GuardFits(27, 5))
+        if (!GuardFits(JanGroups[CentreGuardGroup]))
             return Fail(Trace, "centre guard");
         ++Trace.Progress;
-        for (std::size_t Position = 0; Position < DigitsPerHalf; ++Position) {
-            const auto Match = ReadDigit(32 + 4 * static_cast<std::int32_t>(Position), RightPatterns);
-            Trace.Characters.push_back({Match.Pattern ? DigitChar(Match.Pattern->Digit) : '?', Match.Distance});
-            if (!Match.Pattern)
-                return Fail(Trace, "right digit " + std::to_string(Position + 1));
-            ++Trace.Progress;
-            Text += DigitChar(Match.Pattern->Digit);
-        }
-        if (!GuardFits(56, 3))
+        if (!ReadHalf(FirstRightDigitGroup, RightPatterns, "right", Text, Parity.data(), Trace))
+            return false;
+        if (!GuardFits(JanGroups[RightGuardGroup]))
             return Fail(Trace, "right guard");
         ++Trace.Progress;
         if (FRow.RunWidth(FFirst + SymbolRuns) < QuietZoneModules * FModule)
@@ -233,23 +220,44 @@ class TJanAttempt {
 
     void MeasureSpread()
     {
-        constexpr std::array<std::int32_t, 11> GuardOffsets = {0, 1, 2, 27, 28, 29, 30, 31, 56, 57, 58};
         float Bars = 0, Spaces = 0;
         std::int32_t BarCount = 0, SpaceCount = 0;
-        for (const auto Offset : GuardOffsets) {
-            (IsBar(FFirst + Offset) ? Bars : Spaces) += FRow.RunWidth(FFirst + Offset);
-            ++(IsBar(FFirst + Offset) ? BarCount : SpaceCount);
+        for (const auto Group : {LeftGuardGroup, CentreGuardGroup, RightGuardGroup}) {
+            for (std::int32_t Offset = JanGroups[Group].First;
+                 Offset < JanGroups[Group].First + JanGroups[Group].Count; ++Offset) {
+                (IsBar(FFirst + Offset) ? Bars : Spaces) += FRow.RunWidth(FFirst + Offset);
+                ++(IsBar(FFirst + Offset) ? BarCount : SpaceCount);
+            }
         }
         const float Spread = (Bars / BarCount - Spaces / SpaceCount) / 4;
         FSpread = std::clamp(Spread, -MaxSpreadModules * FModule, MaxSpreadModules * FModule);
     }
 
-    bool GuardFits(std::int32_t Offset, std::int32_t Count) const
+    bool GuardFits(const TRunGroup& Guard) const
     {
-        for (std::int32_t I = 0; I < Count; ++I) {
-            const float Modules = Corrected(Offset + I) / FModule;
+        for (std::int32_t I = 0; I < Guard.Count; ++I) {
+            const float Modules = Corrected(Guard.First + I) / FModule;
             if (!(Modules >= GuardElementLow && Modules <= GuardElementHigh))
                 return false;
+        }
+        return true;
+    }
+
+    // The six digits of a half from group FirstGroup on, appended to Text with
+    // their parities; false, with the verdict naming the digit, when one fails.
+    template <std::size_t N>
+    bool ReadHalf(std::size_t FirstGroup, const std::array<TDigitPattern, N>& Set, const char* Half,
+                  std::string& Text, std::int32_t* Parity, TRowTrace& Trace) const
+    {
+        for (std::size_t Position = 0; Position < DigitsPerHalf; ++Position) {
+            const auto Match = ReadDigit(JanGroups[FirstGroup + Position].First, Set);
+            Trace.Characters.push_back(
+                {Match.Pattern ? DigitChar(Match.Pattern->Digit) : '?', Match.Distance});
+            if (!Match.Pattern)
+                return Fail(Trace, std::string(Half) + " digit " + std::to_string(Position + 1));
+            ++Trace.Progress;
+            Text += DigitChar(Match.Pattern->Digit);
+            Parity[Position] = Match.Pattern->Parity;
         }
         return true;
     }

@@ -74,8 +74,8 @@ void AddOnce(std::vector<TRowSymbol>& Found, TRowSymbol Symbol)
 } // namespace
 
 const std::vector<TRowSymbol>& TTolerantRowReader::Read(const std::uint8_t* Gray,
-                                                        std::int32_t Length,
-                                                        TSymbology Symbology, TRowTrace* Trace)
+                                                        std::int32_t Length, TSymbology Symbology,
+                                                        TRowTrace* Trace)
 {
     FFound.clear();
     if (Length <= 0)
@@ -106,8 +106,8 @@ const std::vector<TRowSymbol>& TTolerantRowReader::Read(const std::uint8_t* Gray
                 // first direction found.
                 for (std::size_t I = Before; I < FFound.size(); ++I) {
                     auto& Symbol = FFound[I];
-                    Symbol = {std::move(Symbol.Text), Length - Symbol.Right,
-                              Length - Symbol.Left, true};
+                    Symbol = {std::move(Symbol.Text), Length - Symbol.Right, Length - Symbol.Left,
+                              true};
                 }
                 std::vector<TRowSymbol> Read(std::make_move_iterator(FFound.begin() + Before),
                                              std::make_move_iterator(FFound.end()));

@@ -22,10 +22,7 @@ struct TEdgeRow {
 
     std::int32_t RunCount() const { return static_cast<std::int32_t>(Edges.size()) + 1; }
     float RunStart(std::int32_t Run) const { return Run == 0 ? 0.0f : Edges[Run - 1]; }
-    float RunEnd(std::int32_t Run) const
-    {
-        return Run == RunCount() - 1 ? Length : Edges[Run];
-    }
+    float RunEnd(std::int32_t Run) const { return Run == RunCount() - 1 ? Length : Edges[Run]; }
     float RunWidth(std::int32_t Run) const { return RunEnd(Run) - RunStart(Run); }
 };
 
@@ -41,18 +38,18 @@ struct TRowSymbol {
 // picture does not read: the edge threshold, where the symbol's start was
 // found, each character's match distance, and the test that stopped it.
 struct TRowTrace {
-    bool Found = false;       // whether any start with a quiet zone was found
-    float Threshold = 0;      // least gray-level step counted as an edge
+    bool Found = false;  // whether any start with a quiet zone was found
+    float Threshold = 0; // least gray-level step counted as an edge
     std::int32_t EdgeCount = 0;
     bool Reversed = false;
     float Start = 0, End = 0; // outer edges of the start and of the last run examined
     float Module = 0;         // module (JAN) or narrow element (CODE39) width, in pixels
     struct TCharacter {
-        char Character;  // '?' when no pattern matched
-        float Distance;  // how far the widths lie from the pattern; 0 is a perfect match
+        char Character; // '?' when no pattern matched
+        float Distance; // how far the widths lie from the pattern; 0 is a perfect match
     };
     std::vector<TCharacter> Characters;
-    std::string Verdict; // "read" or the test that failed
+    std::string Verdict;        // "read" or the test that failed
     std::int32_t Progress = -1; // how far the attempt got; the best attempt has the most
 };
 

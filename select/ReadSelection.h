@@ -24,9 +24,10 @@ std::int32_t MiddleRow(const TRect& Rect);
 
 // Where a tolerant read found its symbol, in the picture's pixels.
 struct TTolerantFind {
-    bool FromColumns = false;        // read along columns: the symbol stands upright
-    bool Reversed = false;           // read right to left, or bottom to top along columns
-    std::vector<std::int32_t> Lines; // the rows (columns when FromColumns) that agreed, in reading order
+    bool FromColumns = false; // read along columns: the symbol stands upright
+    bool Reversed = false;    // read right to left, or bottom to top along columns
+    std::vector<std::int32_t>
+        Lines; // the rows (columns when FromColumns) that agreed, in reading order
     std::int32_t Start = 0, End = 0; // the columns (rows) the symbol spans: Start to End - 1
 };
 
@@ -39,8 +40,8 @@ struct TSelectionRead {
     };
     TStatus Status = TStatus::NothingToScan;
     std::string Text;
-    std::int32_t Left = 0, Right = 0; // the clamped edges
-    std::int32_t Row = 0;             // the sampled row, when one was
+    std::int32_t Left = 0, Right = 0;      // the clamped edges
+    std::int32_t Row = 0;                  // the sampled row, when one was
     std::optional<TTolerantFind> Tolerant; // set when a tolerant read decoded the text
 };
 

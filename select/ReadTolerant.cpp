@@ -73,9 +73,11 @@ bool TTolerantReader::ReadLine(const std::uint8_t* Gray, std::int32_t Length, st
     for (const auto& Symbol : Symbols) {
         const float Start = Symbol.Left + static_cast<float>(Offset);
         const float End = Symbol.Right + static_cast<float>(Offset);
-        const auto Same = std::find_if(FCandidates.begin(), FCandidates.end(), [&](const TCandidate& Candidate) {
-            return Candidate.Text == Symbol.Text && Overlap(Start, End, Candidate.Start, Candidate.End);
-        });
+        const auto Same =
+            std::find_if(FCandidates.begin(), FCandidates.end(), [&](const TCandidate& Candidate) {
+                return Candidate.Text == Symbol.Text &&
+                       Overlap(Start, End, Candidate.Start, Candidate.End);
+            });
         if (Same == FCandidates.end()) {
             FCandidates.push_back({Symbol.Text, Start, End, Symbol.Reversed, Line, Line, {Line}});
         } else if (Same->Lines.back() != Line) {
@@ -126,8 +128,7 @@ const TTolerantReader::TCandidate* TTolerantReader::Confirmed(std::size_t Needed
 }
 
 const TTolerantReader::TCandidate* TTolerantReader::Search(const TLineSource& Lines,
-                                                           std::size_t Needed,
-                                                           TSymbology Symbology,
+                                                           std::size_t Needed, TSymbology Symbology,
                                                            const TTolerantOptions& Options)
 {
     FCandidates.clear();
@@ -143,8 +144,9 @@ const TTolerantReader::TCandidate* TTolerantReader::Search(const TLineSource& Li
     if (Options.Dominant)
         Best = Confirmed(Needed, Lines.Centre, true);
     if (!Best)
-        FDisagreed = FDisagreed || std::any_of(FCandidates.begin(), FCandidates.end(),
-                                               [&](const TCandidate& Candidate) { return Disputed(Candidate); });
+        FDisagreed = FDisagreed ||
+                     std::any_of(FCandidates.begin(), FCandidates.end(),
+                                 [&](const TCandidate& Candidate) { return Disputed(Candidate); });
     return Best;
 }
 
@@ -164,8 +166,8 @@ TSelectionRead TTolerantReader::Read(const TPixelRows& Picture, const TRect& Sel
         std::max<std::int64_t>(std::int64_t{Selection.Bottom} - 1, Selection.Top),
         std::int64_t{Picture.Height} - 1);
     const bool OneRow = Selection.Bottom <= Selection.Top + std::int64_t{1};
-    const std::int64_t Middle = std::int64_t{Selection.Top} +
-                                (std::int64_t{Selection.Bottom} - Selection.Top) / 2;
+    const std::int64_t Middle =
+        std::int64_t{Selection.Top} + (std::int64_t{Selection.Bottom} - Selection.Top) / 2;
 
     const auto Found = [&](const TCandidate& Candidate, bool FromColumns) {
         TSelectionRead Read;
@@ -180,8 +182,8 @@ TSelectionRead TTolerantReader::Read(const TPixelRows& Picture, const TRect& Sel
         return Read;
     };
 
-    const bool Searchable = Right > Left && Middle >= Top && Middle <= Bottom &&
-                            Middle <= INT32_MAX;
+    const bool Searchable =
+        Right > Left && Middle >= Top && Middle <= Bottom && Middle <= INT32_MAX;
     try {
         if (Searchable) {
             TLineSource Rows;

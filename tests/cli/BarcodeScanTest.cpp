@@ -265,7 +265,8 @@ TEST_F(BarcodeScanTest, TolerantReadsWhatTheExactReadingCannot)
     // A failure names the exact reading's test, and exits with 1.
     const TRun Failed = Scan({"--tolerant", "-s", "code39", Photo});
     EXPECT_EQ(Failed.Status, 1);
-    EXPECT_EQ(Failed.Out, QStringList{"CODE39ではなさそうです。バーとスペースとギャップの数があいません。"});
+    EXPECT_EQ(Failed.Out,
+              QStringList{"CODE39ではなさそうです。バーとスペースとギャップの数があいません。"});
 }
 
 TEST_F(BarcodeScanTest, ExplainTolerantShowsTheMostPromisingRow)

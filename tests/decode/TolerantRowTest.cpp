@@ -13,8 +13,8 @@ using namespace TestSupport;
 
 // How a synthetic row is printed and seen.
 struct TPrint {
-    double Module = 3;     // pixels a module (or a narrow element)
-    double Blur = 0;       // Gaussian sigma, pixels
+    double Module = 3; // pixels a module (or a narrow element)
+    double Blur = 0;   // Gaussian sigma, pixels
     int Ink = 0, Paper = 255;
     double Before = 40, After = 40; // light margins, in modules
 };
@@ -35,7 +35,8 @@ std::vector<std::uint8_t> GrayOf(const TRuns& Runs, const TPrint& Print,
     const auto Length = static_cast<std::size_t>(std::ceil(At + Print.After * Print.Module));
     std::vector<double> Cover(Length, 0.0);
     for (const auto& [From, To] : Dark)
-        for (std::size_t X = static_cast<std::size_t>(std::max(From, 0.0)); X < Length && X < To; ++X)
+        for (std::size_t X = static_cast<std::size_t>(std::max(From, 0.0)); X < Length && X < To;
+             ++X)
             Cover[X] += std::max(0.0, std::min(To, X + 1.0) - std::max(From, double(X)));
     std::vector<double> Seen = Cover;
     if (Print.Blur > 0) {
@@ -45,7 +46,8 @@ std::vector<std::uint8_t> GrayOf(const TRuns& Runs, const TPrint& Print,
             for (int D = -Radius; D <= Radius; ++D) {
                 const auto Y = static_cast<std::ptrdiff_t>(X) + D;
                 const double Weight = std::exp(-D * D / (2 * Print.Blur * Print.Blur));
-                Sum += Weight * (Y >= 0 && Y < static_cast<std::ptrdiff_t>(Length) ? Cover[Y] : 0.0);
+                Sum +=
+                    Weight * (Y >= 0 && Y < static_cast<std::ptrdiff_t>(Length) ? Cover[Y] : 0.0);
                 Weights += Weight;
             }
             Seen[X] = Sum / Weights;
@@ -58,8 +60,8 @@ std::vector<std::uint8_t> GrayOf(const TRuns& Runs, const TPrint& Print,
     return Gray;
 }
 
-const std::vector<TRowSymbol>& Read(TTolerantRowReader& Reader, const std::vector<std::uint8_t>& Gray,
-                                    TSymbology Symbology)
+const std::vector<TRowSymbol>& Read(TTolerantRowReader& Reader,
+                                    const std::vector<std::uint8_t>& Gray, TSymbology Symbology)
 {
     return Reader.Read(Gray.data(), static_cast<std::int32_t>(Gray.size()), Symbology);
 }
@@ -94,9 +96,17 @@ TEST(TolerantRow, ReadsWhatAPersonCanReadAndNothingElse)
         {"CODE39 scaled and blurred", TSymbology::Code39, Code, {1.7, 0.8}, "CODE-39"},
         {"CODE39 grey on grey", TSymbology::Code39, Code, {2, 0.5, 140, 210}, "CODE-39"},
         {"CODE39 upside down", TSymbology::Code39, Reversed(Code), {2}, "CODE-39"},
-        {"CODE39 wide elements 2 x narrow", TSymbology::Code39, Code39Runs("*AB*", 2, 4, 2), {1}, "AB"},
+        {"CODE39 wide elements 2 x narrow",
+         TSymbology::Code39,
+         Code39Runs("*AB*", 2, 4, 2),
+         {1},
+         "AB"},
         {"CODE39 without its stop", TSymbology::Code39, Code39("*CODE-39"), {2}, ""},
-        {"CODE39 with a quiet zone of two narrow", TSymbology::Code39, Code, {2, 0, 0, 255, 2, 40}, ""},
+        {"CODE39 with a quiet zone of two narrow",
+         TSymbology::Code39,
+         Code,
+         {2, 0, 0, 255, 2, 40},
+         ""},
         {"CODE39 read as JAN", TSymbology::Jan, Code, {2}, ""},
     };
     TTolerantRowReader Reader;
@@ -125,9 +135,11 @@ TEST(TolerantRow, FindsTheSymbolAmongOtherMarksAndSaysWhere)
     const double SymbolStart = Print.Before * Print.Module;
     const double SymbolEnd = SymbolStart + 95 * Print.Module;
     const std::vector<std::pair<double, double>> Marks = {
-        {0, 700},                                   // a frame far to the left: 700 px of ink
-        {900, 905}, {910, 912}, {915, 921},         // printed digits
-        {SymbolEnd + 40, SymbolEnd + 44},           // something beyond the quiet zone
+        {0, 700}, // a frame far to the left: 700 px of ink
+        {900, 905},
+        {910, 912},
+        {915, 921},                       // printed digits
+        {SymbolEnd + 40, SymbolEnd + 44}, // something beyond the quiet zone
     };
     TTolerantRowReader Reader;
     const auto& Found = Read(Reader, GrayOf(Jan, Print, Marks), TSymbology::Jan);
@@ -177,8 +189,9 @@ TEST(TolerantRow, TraceShowsWhereTheReadingStopped)
     TTolerantRowReader Reader;
     TRowTrace Trace;
     const auto Gray = GrayOf(Runs, {3});
-    EXPECT_TRUE(Reader.Read(Gray.data(), static_cast<std::int32_t>(Gray.size()), TSymbology::Jan, &Trace)
-                    .empty());
+    EXPECT_TRUE(
+        Reader.Read(Gray.data(), static_cast<std::int32_t>(Gray.size()), TSymbology::Jan, &Trace)
+            .empty());
     ASSERT_TRUE(Trace.Found);
     EXPECT_NEAR(Trace.Start, 40 * 3, 1);
     EXPECT_NEAR(Trace.Module, 3, 0.2);

@@ -34,17 +34,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     std::vector<std::uint8_t> Pixels(3 * std::size_t{Width} * Height);
     for (std::size_t I = 0; I < Pixels.size(); ++I)
         Pixels[I] = Levels[(I / 3) % LevelCount];
-    const TPixelRows Picture{Width, Height, [&](std::int32_t Y) {
-                                 if (Y < 0 || Y >= Height)
-                                     std::abort(); // a row outside the picture was asked for
-                                 return &Pixels[3 * std::size_t{Width} * static_cast<std::size_t>(Y)];
-                             }};
+    const TPixelRows Picture{
+        Width, Height, [&](std::int32_t Y) {
+            if (Y < 0 || Y >= Height)
+                std::abort(); // a row outside the picture was asked for
+            return &Pixels[3 * std::size_t{Width} * static_cast<std::size_t>(Y)];
+        }};
     const auto Symbology = Flags & 1 ? TSymbology::Code39 : TSymbology::Jan;
     TTolerantReader Reader;
-    const auto Read = Reader.Read(Picture, Selection, Symbology,
-                                  {.Columns = (Flags & 2) != 0,
-                                   .Explain = (Flags & 4) != 0,
-                                   .Dominant = (Flags & 8) != 0});
+    const auto Read = Reader.Read(
+        Picture, Selection, Symbology,
+        {.Columns = (Flags & 2) != 0, .Explain = (Flags & 4) != 0, .Dominant = (Flags & 8) != 0});
     if (Read.Status == TSelectionRead::TStatus::Decoded) {
         if (Read.Text.empty())
             std::abort();

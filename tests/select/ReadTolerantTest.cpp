@@ -144,8 +144,10 @@ TEST(ReadTolerant, WhatIsNotReadGetsAMessageNamingWhy)
 
     // Nothing to scan, as in the exact reading.
     const TPicture Picture(300, Repeat(Jan, 6));
-    EXPECT_EQ(Reader.Read(Picture.Rows(), {400, 0, 500, 6}, TSymbology::Jan).Status, TStatus::NothingToScan);
-    EXPECT_EQ(Reader.Read(Picture.Rows(), {0, 10, 300, 20}, TSymbology::Jan).Status, TStatus::NothingToScan);
+    EXPECT_EQ(Reader.Read(Picture.Rows(), {400, 0, 500, 6}, TSymbology::Jan).Status,
+              TStatus::NothingToScan);
+    EXPECT_EQ(Reader.Read(Picture.Rows(), {0, 10, 300, 20}, TSymbology::Jan).Status,
+              TStatus::NothingToScan);
 }
 
 TEST(ReadTolerant, SeveralSymbols)
@@ -158,8 +160,9 @@ TEST(ReadTolerant, SeveralSymbols)
         Stacked.push_back(Runs);
     const TPicture Picture(300, Stacked);
     TTolerantReader Reader;
-    EXPECT_EQ(Reader.Read(Picture.Rows(), Picture.Whole(), TSymbology::Jan, {.Dominant = true}).Text,
-              "9784872348880");
+    EXPECT_EQ(
+        Reader.Read(Picture.Rows(), Picture.Whole(), TSymbology::Jan, {.Dominant = true}).Text,
+        "9784872348880");
     EXPECT_EQ(Reader.Read(Picture.Rows(), {0, 0, 300, 8}, TSymbology::Jan).Text, "4006381333931");
 
     std::vector<TRuns> Even = Repeat(Jan, 8);
@@ -176,7 +179,8 @@ TEST(ReadTolerant, UprightSymbolsReadFromColumnsWhenAsked)
     const TPicture Upright = TPicture(300, Repeat(Jan, 40)).Turned();
     TTolerantReader Reader;
     EXPECT_FALSE(Reader.Read(Upright.Rows(), Upright.Whole(), TSymbology::Jan).Tolerant);
-    const auto Read = Reader.Read(Upright.Rows(), Upright.Whole(), TSymbology::Jan, {.Columns = true});
+    const auto Read =
+        Reader.Read(Upright.Rows(), Upright.Whole(), TSymbology::Jan, {.Columns = true});
     ASSERT_EQ(Read.Status, TStatus::Decoded);
     EXPECT_EQ(Read.Text, "4006381333931");
     ASSERT_TRUE(Read.Tolerant);
@@ -191,7 +195,8 @@ TEST(ReadTolerant, ExplainsTheMostPromisingLine)
     Smudged[32 + 4 * 4 + 1] += 4; // a space of the fifth right digit, far too wide
     const TPicture Picture(320, Repeat(Smudged, 6));
     TTolerantReader Reader;
-    const auto Read = Reader.Read(Picture.Rows(), Picture.Whole(), TSymbology::Jan, {.Explain = true});
+    const auto Read =
+        Reader.Read(Picture.Rows(), Picture.Whole(), TSymbology::Jan, {.Explain = true});
     EXPECT_NE(Read.Status, TStatus::Decoded);
     EXPECT_EQ(Reader.TraceLine(), 3);
     EXPECT_FALSE(Reader.TraceFromColumns());

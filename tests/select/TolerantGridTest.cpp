@@ -67,7 +67,8 @@ const TVariant Variants[] = {
 QString Convert(const QString& Source, const QStringList& Arguments, const QString& Target)
 {
     QProcess Process;
-    Process.start(QStringLiteral(CONVERT_EXECUTABLE), QStringList{Source} + Arguments + QStringList{Target});
+    Process.start(QStringLiteral(CONVERT_EXECUTABLE),
+                  QStringList{Source} + Arguments + QStringList{Target});
     EXPECT_TRUE(Process.waitForFinished(60000) && Process.exitCode() == 0)
         << "convert " << Arguments.join(' ').toStdString() << ": "
         << Process.readAllStandardError().toStdString();
@@ -77,7 +78,8 @@ QString Convert(const QString& Source, const QStringList& Arguments, const QStri
 // The picture on white: Left pixels of it to the left, Others on the other sides.
 QImage OnPaper(const QImage& Picture, int Left, int Others)
 {
-    QImage Paper(Picture.width() + Left + Others, Picture.height() + 2 * Others, QImage::Format_RGB32);
+    QImage Paper(Picture.width() + Left + Others, Picture.height() + 2 * Others,
+                 QImage::Format_RGB32);
     Paper.fill(Qt::white);
     QPainter(&Paper).drawImage(Left, Others, Picture);
     return Paper;
@@ -109,9 +111,10 @@ TSelectionRead ReadWhole(const QImage& Source, TSymbology Symbology)
 // The clean symbol at Module pixels a module with a quiet zone of ten modules.
 QImage Clean(const TSymbol& Symbol, int Module)
 {
-    const QImage Bare = ZintPicture(QStringList(Symbol.ZintArguments)
-                                        << "--notext" << "--scale" << ZintScale(Module),
-                                    QString("grid-%1-%2.bmp").arg(Symbol.Name).arg(Module));
+    const QImage Bare =
+        ZintPicture(QStringList(Symbol.ZintArguments) << "--notext"
+                                                      << "--scale" << ZintScale(Module),
+                    QString("grid-%1-%2.bmp").arg(Symbol.Name).arg(Module));
     return OnPaper(Bare, 10 * Module, 10 * Module);
 }
 
@@ -119,17 +122,18 @@ TEST(TolerantGrid, ReadsPicturesMadeBadly)
 {
     for (const auto& Symbol : Symbols) {
         for (const int Module : {2, 4}) {
-            const QString Base = PicturePath(QString("grid-%1-%2.png").arg(Symbol.Name).arg(Module));
+            const QString Base =
+                PicturePath(QString("grid-%1-%2.png").arg(Symbol.Name).arg(Module));
             ASSERT_TRUE(Clean(Symbol, Module).save(Base));
             for (const auto& Variant : Variants) {
                 SCOPED_TRACE(std::string(Symbol.Name) + " at " + std::to_string(Module) +
                              " px a module, " + Variant.Name);
-                const QString Made = Convert(
-                    Base, Variant.Arguments,
-                    PicturePath(QString("grid-%1-%2-%3.%4")
-                                    .arg(Symbol.Name)
-                                    .arg(Module)
-                                    .arg(Variant.Name, Variant.Extension)));
+                const QString Made =
+                    Convert(Base, Variant.Arguments,
+                            PicturePath(QString("grid-%1-%2-%3.%4")
+                                            .arg(Symbol.Name)
+                                            .arg(Module)
+                                            .arg(Variant.Name, Variant.Extension)));
                 QImage Picture(Made);
                 ASSERT_FALSE(Picture.isNull());
                 if (Variant.Noise > 0)
@@ -152,12 +156,15 @@ TEST(TolerantGrid, ReadsTheSymbolInTheMiddleOfOtherMarks)
 {
     for (const auto& Symbol : Symbols) {
         SCOPED_TRACE(Symbol.Name);
-        const QImage Bare = ZintPicture(QStringList(Symbol.ZintArguments) << "--notext" << "--scale" << ZintScale(3),
-                                        QString("marks-%1.bmp").arg(Symbol.Name));
-        const QImage Other = ZintPicture({"-b", Symbol.Symbology == TSymbology::Jan ? "EANX" : "CODE39", "-d",
-                                          Symbol.Symbology == TSymbology::Jan ? "978487234888" : "OTHER",
-                                          "--notext", "--scale", ZintScale(3)},
-                                         QString("marks-other-%1.bmp").arg(Symbol.Name));
+        const QImage Bare =
+            ZintPicture(QStringList(Symbol.ZintArguments) << "--notext"
+                                                          << "--scale" << ZintScale(3),
+                        QString("marks-%1.bmp").arg(Symbol.Name));
+        const QImage Other =
+            ZintPicture({"-b", Symbol.Symbology == TSymbology::Jan ? "EANX" : "CODE39", "-d",
+                         Symbol.Symbology == TSymbology::Jan ? "978487234888" : "OTHER", "--notext",
+                         "--scale", ZintScale(3)},
+                        QString("marks-other-%1.bmp").arg(Symbol.Name));
         // A dark frame just outside the quiet zone.
         QImage Framed = OnPaper(Bare, 30, 30);
         {

@@ -1,0 +1,79 @@
+#!/bin/sh
+# Times `barcode-scan --tolerant` against ZXingReader on the real pictures, in
+# one batch call each, for EAN-13 and for Code 39: the time per file, its ratio
+# to ZXingReader's (goal: at most 0.5), and how many pictures each reads
+# correctly. The corpus is a folder of folders of pictures beside their
+# expected texts (scripts/corpus describes it).
+#
+# Usage: bench/compare-tolerant.sh [build folder] [corpus]
+set -eu
+cd "$(dirname "$0")/.."
+BUILD_DIR=${1:-build}
+CORPUS=${2:-../shared/real-pictures}
+SCAN="$BUILD_DIR/cli/barcode-scan"
+[ -d "$CORPUS" ] || { echo "compare-tolerant.sh: no corpus at $CORPUS: skipped"; exit 0; }
+for tool in hyperfine ZXingReader python3; do
+  command -v "$tool" >/dev/null || { echo "compare-tolerant.sh: $tool is missing (scripts/install-deps bench)" >&2; exit 2; }
+done
+
+python3 - "$SCAN" "$CORPUS" <<'PY'
+import json, os, re, subprocess, sys, tempfile
+
+scan, corpus = sys.argv[1], sys.argv[2]
+pictures = {"jan": [], "code39": []}
+for folder in sorted(os.listdir(corpus)):
+    path = os.path.join(corpus, folder)
+    if not os.path.isdir(path):
+        continue
+    for name in sorted(os.listdir(path)):
+        if name.lower().endswith((".png", ".jpg", ".jpeg", ".bmp", ".gif")):
+            kind = "code39" if re.search("code-?39", (folder + "/" + name).lower()) else "jan"
+            pictures[kind].append(os.path.join(path, name))
+
+def expected(picture):
+    with open(os.path.splitext(picture)[0] + ".txt", encoding="utf-8") as text:
+        return text.read().strip()
+
+def ours_read(files, symbology):
+    out = subprocess.run([scan, "--tolerant", "--json", "-s", symbology, *files],
+                         capture_output=True, text=True).stdout
+    read = {}
+    for line in out.splitlines():
+        record = json.loads(line)
+        read[record["file"]] = record.get("text", "").strip() if record["ok"] else None
+    return sum(1 for f in files if read.get(f) == expected(f))
+
+def zxing_read(files, form):
+    out = subprocess.run(["ZXingReader", "-format", form, *files], capture_output=True, text=True).stdout
+    read, current = {}, None
+    for line in out.splitlines():
+        if line.startswith("File:"):
+            current = line.split(":", 1)[1].strip()
+        match = re.match(r'Text:\s+"(.*)"$', line)
+        if match and current:
+            read.setdefault(current, match.group(1).strip())
+    if len(files) == 1 and not read and current is None:
+        for line in out.splitlines():
+            match = re.match(r'Text:\s+"(.*)"$', line)
+            if match:
+                read[files[0]] = match.group(1).strip()
+    return sum(1 for f in files if read.get(f) == expected(f))
+
+print("\nTolerant barcode-scan against ZXingReader, one batch call each "
+      "(goal: at most 0.5 x ZXingReader's time per file, at least as many read):")
+with tempfile.TemporaryDirectory() as work:
+    for symbology, form in (("jan", "EAN13"), ("code39", "Code39")):
+        files = pictures[symbology]
+        if not files:
+            continue
+        report = os.path.join(work, symbology + ".json")
+        subprocess.run(["hyperfine", "-N", "-i", "--warmup", "2", "--runs", "10", "--export-json", report,
+                        "-n", "barcode-scan", " ".join([scan, "--tolerant", "-s", symbology, *files]),
+                        "-n", "ZXingReader", " ".join(["ZXingReader", "-format", form, *files])],
+                       check=True, stdout=subprocess.DEVNULL)
+        medians = {r["command"]: r["median"] for r in json.load(open(report))["results"]}
+        ours, peer = medians["barcode-scan"] / len(files), medians["ZXingReader"] / len(files)
+        print(f"  {form:7s} {len(files):3d} files: barcode-scan {ours * 1000:6.2f} ms a file, "
+              f"read {ours_read(files, symbology):3d}; ZXingReader {peer * 1000:6.2f} ms a file, "
+              f"read {zxing_read(files, form):3d}; ratio {ours / peer:.2f}")
+PY
