@@ -13,6 +13,10 @@ namespace {
 // About this many lines of a selection are read, evenly spread from its middle
 // outward; a small selection has every line read.
 constexpr std::int64_t LinesPerSelection = 128;
+// Another text read at the same place among the same lines disputes a text
+// unless this many times as many lines read the text: one stray misread among
+// dozens of agreeing lines is noise, two texts read about as often are not.
+constexpr std::size_t OutvotedBy = 4;
 // Columns are read only from a selection of at most this many pixels (the
 // gray levels of all of them are held at once), and at least this high.
 constexpr std::int64_t MaxColumnPixels = std::int64_t{1} << 26;
@@ -94,7 +98,8 @@ bool TTolerantReader::Disputed(const TCandidate& Candidate) const
     for (const auto& Other : FCandidates)
         if (Other.Text != Candidate.Text &&
             Overlap(Candidate.Start, Candidate.End, Other.Start, Other.End) &&
-            Candidate.FirstLine <= Other.LastLine && Other.FirstLine <= Candidate.LastLine)
+            Candidate.FirstLine <= Other.LastLine && Other.FirstLine <= Candidate.LastLine &&
+            Other.Lines.size() * OutvotedBy >= Candidate.Lines.size())
             return true;
     return false;
 }

@@ -27,7 +27,8 @@ class TTolerantReader {
     // Bottom <= Top), over the columns Left to Right - 1 clamped to the
     // picture. A text counts when it is read on two rows at overlapping places
     // (one row suffices for JAN when the selection is one row high) and no
-    // other text was read at an overlapping place among those rows; reading
+    // other text was read at an overlapping place among those rows, but on
+    // fewer than a quarter as many rows as the text; reading
     // stops at the first that counts, and of several counting at once the one
     // nearest the middle of the selection wins (with Options.Dominant, every
     // line is read and the text read on the most lines wins). A JAN text has
@@ -78,7 +79,7 @@ class TTolerantReader {
                   TLineEnds Ends, std::int32_t Line, bool FromColumns, TSymbology Symbology,
                   const TTolerantOptions& Options);
     // Whether another text was read at an overlapping place among the lines
-    // that read Candidate.
+    // that read Candidate, on more than a quarter as many lines.
     bool Disputed(const TCandidate& Candidate) const;
     const TCandidate* Confirmed(std::size_t Needed, float Centre, bool Dominant) const;
 

@@ -150,6 +150,21 @@ TEST(ReadTolerant, WhatIsNotReadGetsAMessageNamingWhy)
               TStatus::NothingToScan);
 }
 
+TEST(ReadTolerant, OneStrayRowAmongManyIsOutvoted)
+{
+    // The middle row reads another valid text; the rows around it agree.
+    std::vector<TRuns> Rows = Repeat(Jan, 15);
+    Rows[7] = OtherJan;
+    const TPicture Picture(300, Rows);
+    TTolerantReader Reader;
+    const auto Read = Reader.Read(Picture.Rows(), Picture.Whole(), TSymbology::Jan);
+    ASSERT_EQ(Read.Status, TStatus::Decoded);
+    EXPECT_EQ(Read.Text, "4006381333931");
+    ASSERT_TRUE(Read.Tolerant);
+    // Two agreeing rows are not enough against one: five are.
+    EXPECT_EQ(Read.Tolerant->Lines.size(), 5u);
+}
+
 TEST(ReadTolerant, SeveralSymbols)
 {
     // Stacked symbols: the one most in view wins when asked; otherwise the
