@@ -28,26 +28,26 @@ const TSymbol Symbols[] = {
 };
 
 // What happens to a picture, as ImageMagick arguments; Noise adds Gaussian
-// noise of that sigma afterwards. ReadsAtTwo: whether the case is readable at
-// 2 pixels a module, where at 70 % and under a blur of sigma 1.5 bars merge
-// (neither peer reads those).
+// noise of that sigma afterwards. MergesAtTwo: the symbols in which bars merge
+// at 2 pixels a module, which neither ZXing-cpp 1.4 nor ZBar 0.23 reads (as
+// measured on these pictures); everything else must read.
 struct TVariant {
     const char* Name;
     QStringList Arguments;
-    bool ReadsAtTwo = true;
+    QStringList MergesAtTwo = {};
     double Noise = 0;
     const char* Extension = "png";
 };
 
 const TVariant Variants[] = {
     {"as-is", {}},
-    {"smooth-70", {"-resize", "70%"}, false},
+    {"smooth-70", {"-resize", "70%"}},
     {"smooth-90", {"-resize", "90%"}},
     {"smooth-110", {"-resize", "110%"}},
     {"smooth-130", {"-resize", "130%"}},
     {"smooth-150", {"-resize", "150%"}},
     {"smooth-250", {"-resize", "250%"}},
-    {"nearest-70", {"-sample", "70%"}, false},
+    {"nearest-70", {"-sample", "70%"}, {"code39"}},
     {"nearest-90", {"-sample", "90%"}},
     {"nearest-110", {"-sample", "110%"}},
     {"nearest-130", {"-sample", "130%"}},
@@ -55,9 +55,9 @@ const TVariant Variants[] = {
     {"nearest-250", {"-sample", "250%"}},
     {"blur-0.5", {"-gaussian-blur", "0x0.5"}},
     {"blur-1.0", {"-gaussian-blur", "0x1.0"}},
-    {"blur-1.5", {"-gaussian-blur", "0x1.5"}, false},
-    {"jpeg-20", {"-quality", "20"}, true, 0, "jpg"},
-    {"noise-25", {}, true, 25},
+    {"blur-1.5", {"-gaussian-blur", "0x1.5"}, {"ean", "code39"}},
+    {"jpeg-20", {"-quality", "20"}, {}, 0, "jpg"},
+    {"noise-25", {}, {}, 25},
     {"rotated-1", {"-background", "white", "-rotate", "1"}},
     {"rotated-3", {"-background", "white", "-rotate", "3"}},
     {"grey-on-grey", {"+level", "54.9%,82.4%"}},
@@ -143,7 +143,7 @@ TEST(TolerantGrid, ReadsPicturesMadeBadly)
                 if (Read.Status == TSelectionRead::TStatus::Decoded) {
                     EXPECT_EQ(Read.Text, Symbol.Text);
                 }
-                if (Module == 4 || Variant.ReadsAtTwo) {
+                if (Module == 4 || !Variant.MergesAtTwo.contains(Symbol.Name)) {
                     EXPECT_EQ(Read.Status, TSelectionRead::TStatus::Decoded) << Read.Text;
                     EXPECT_TRUE(Read.Tolerant.has_value());
                 }
