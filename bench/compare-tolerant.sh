@@ -70,7 +70,7 @@ with tempfile.TemporaryDirectory() as work:
         subprocess.run(["hyperfine", "-N", "-i", "--warmup", "2", "--runs", "10", "--export-json", report,
                         "-n", "barcode-scan", " ".join([scan, "--tolerant", "-s", symbology, *files]),
                         "-n", "ZXingReader", " ".join(["ZXingReader", "-format", form, *files])],
-                       check=True, stdout=subprocess.DEVNULL)
+                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         medians = {r["command"]: r["median"] for r in json.load(open(report))["results"]}
         ours, peer = medians["barcode-scan"] / len(files), medians["ZXingReader"] / len(files)
         print(f"  {form:7s} {len(files):3d} files: barcode-scan {ours * 1000:6.2f} ms a file, "
