@@ -8,6 +8,7 @@
 #include <QtEndian>
 
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -52,7 +53,12 @@ qint64 TBitmapLayout::UncompressedBytes() const
     constexpr quint32 Rgb = 0, BitFields = 3, AlphaBitFields = 6;
     if (Compression != Rgb && Compression != BitFields && Compression != AlphaBitFields)
         return 0;
-    return PixelOffset + Stride * Height;
+    // A lying header can ask for more than 64 bits can count.
+    qint64 Pixels, Total;
+    if (__builtin_mul_overflow(Stride, Height, &Pixels) ||
+        __builtin_add_overflow(PixelOffset, Pixels, &Total))
+        return std::numeric_limits<qint64>::max();
+    return Total;
 }
 
 void RaisePictureError(const std::string& Name, const QString& Reason)
@@ -63,8 +69,10 @@ void RaisePictureError(const std::string& Name, const QString& Reason)
 QImage ReadPicture(QIODevice& Device, const std::string& Name, const char* Format)
 {
     const auto Layout = BitmapLayout(Device.peek(64));
-    if (const qint64 Needed = Layout ? Layout->UncompressedBytes() : 0;
-        Needed > 0 && !Device.isSequential() && Device.size() < Needed)
+    const qint64 Needed = Layout ? Layout->UncompressedBytes() : 0;
+    if (Needed == std::numeric_limits<qint64>::max())
+        RaisePictureError(Name, "the bitmap's header gives a size larger than any file");
+    if (Needed > 0 && !Device.isSequential() && Device.size() < Needed)
         RaisePictureError(
             Name,
             QString("the bitmap is cut short (%1 of %2 bytes)").arg(Device.size()).arg(Needed));

@@ -45,7 +45,8 @@ struct TBitmapLayout {
     qint64 PixelOffset = 0;  // where the first stored row begins
     qint64 Stride = 0;       // bytes a stored row
 
-    // The file size the pixel data needs; 0 when compression leaves it open.
+    // The file size the pixel data needs; 0 when compression leaves it open,
+    // the largest qint64 when the header's sizes overflow 64 bits.
     qint64 UncompressedBytes() const;
 };
 
