@@ -190,16 +190,15 @@ TExitStatus ScanFile(const QString& File, const TOptions& Options, TReaders& Rea
     }
     const TPixelRows Rows{Picture->Width(), Picture->Height(),
                           [&](std::int32_t Y) { return Picture->Row(Y); }};
-    TSelectionRead Read;
     const TRect Selection = SelectionFor(Options, *Picture);
-    try {
-        Read = Options.Tolerant ? Readers.Tolerant.Read(Rows, Selection, Options.Symbology,
-                                                        {.Columns = true,
-                                                         .Explain = Options.Explain,
-                                                         .Dominant = !Options.Rect && !Options.Row})
-                                : ReadSelection(Rows, Selection, Options.Symbology, Readers.Cells);
-    } catch (const Exception& Error) { // the middle row of a selection beyond 32 bits
-        std::cerr << "barcode-scan: \"" << Name << "\": " << Error.Message() << '\n';
+    const TSelectionRead Read =
+        Options.Tolerant ? Readers.Tolerant.Read(Rows, Selection, Options.Symbology,
+                                                 {.Columns = true,
+                                                  .Explain = Options.Explain,
+                                                  .Dominant = !Options.Rect && !Options.Row})
+                         : ReadSelection(Rows, Selection, Options.Symbology, Readers.Cells);
+    if (Read.Status == TSelectionRead::TStatus::Error) { // integer overflow, out of memory
+        std::cerr << "barcode-scan: \"" << Name << "\": " << Read.Text << '\n';
         return Unusable;
     }
     if (Read.Status == TSelectionRead::TStatus::NothingToScan) {

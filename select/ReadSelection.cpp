@@ -34,6 +34,11 @@ TSelectionRead ReadSelection(const TPixelRows& Picture, const TRect& Selection,
                                  : ReadCode39(Cells.data(), HighIndex, Text, Message);
         Read.Status = Decoded ? TStatus::Decoded : TStatus::NotDecoded;
         Read.Text = std::move(Decoded ? Text : Message);
+    } catch (const ERangeError& Error) {
+        // The range check of the sampler and the decoders is one of their
+        // outcomes: a run too long, a column too far.
+        Read.Status = TStatus::NotDecoded;
+        Read.Text = Error.Message();
     } catch (const Exception& Error) {
         Read.Status = TStatus::Error;
         Read.Text = Error.Message();

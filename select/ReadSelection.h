@@ -35,8 +35,8 @@ struct TSelectionRead {
     enum class TStatus {
         NothingToScan, // no columns left after clamping, or the middle row outside the picture
         Decoded,       // Text is the decoded text
-        NotDecoded,    // Text is the decoder's failure message
-        Error,         // Text is the message of the error raised while sampling or decoding
+        NotDecoded,    // Text is the decoder's failure message, or the range check's
+        Error,         // Text is the message of another error: integer overflow, out of memory
     };
     TStatus Status = TStatus::NothingToScan;
     std::string Text;
@@ -47,8 +47,10 @@ struct TSelectionRead {
 
 // Reads the selection as the window's result box shows it: clamps Left to 0
 // and Right to the picture's width, samples the middle row over the columns
-// Left to Right - 1 into Cells and decodes them. Errors of class Exception
-// raised while sampling or decoding are caught and reported as Error. Cells is
+// Left to Right - 1 into Cells and decodes them. The range error raised while
+// sampling or decoding is reported as NotDecoded with its message, as the
+// result box shows it; other errors of class Exception, and running out of
+// memory, are caught and reported as Error. Cells is
 // reused, so a caller that keeps it allocates nothing when sizes repeat.
 TSelectionRead ReadSelection(const TPixelRows& Picture, const TRect& Selection,
                              TSymbology Symbology, TBarcodeData& Cells);

@@ -124,6 +124,12 @@ TEST_F(BarcodeScanTest, UnusableInputExitsWithTwoAndOneClearLine)
          "barcode-scan: \"" + Ean +
              "\": nothing to scan: no columns of the picture (width 226) "
              "lie between the selection's left and right edges\n"},
+        {"a selection whose middle row overflows 32 bits",
+         {"--rect", "0,-2147483648,10,2147483647", Ean},
+         "barcode-scan: \"" + Ean + "\": Integer overflow\n"},
+        {"the same, read tolerantly",
+         {"--tolerant", "--rect", "0,-2147483648,10,2147483647", Ean},
+         "barcode-scan: \"" + Ean + "\": Integer overflow\n"},
         {"a missing file", {PicturePath("missing.png")}, ""},
         {"a damaged file", {Damaged.fileName()}, ""},
         {"an unknown symbology", {"-s", "qr", Ean}, "", false},
