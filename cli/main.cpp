@@ -14,10 +14,13 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -57,9 +60,10 @@ TRect ParseRect(const QString& Text)
 }
 
 // "--rect -5,0,300,40" would read the value as options; join it to its option.
+// Everything after "--" is a file name and stays as it is.
 QStringList JoinNegativeValues(QStringList Arguments)
 {
-    for (int I = 1; I + 1 < Arguments.size(); ++I) {
+    for (int I = 1; I + 1 < Arguments.size() && Arguments[I] != "--"; ++I) {
         const QString& Next = Arguments[I + 1];
         const bool Negative = Next.size() > 1 && Next[0] == '-' && Next[1].isDigit();
         if (Negative &&
@@ -178,6 +182,47 @@ struct TReaders {
     TTolerantReader Tolerant;
 };
 
+// A file that cannot be read: one line on standard error and, with --json,
+// an object that says so in its place among the results.
+TExitStatus Unreadable(const QString& File, const TOptions& Options, const std::string& Reason)
+{
+    std::cerr << "barcode-scan: \"" << File.toStdString() << "\": " << Reason << '\n';
+    if (Options.Json)
+        Print(QJsonDocument(QJsonObject{{"file", File},
+                                        {"ok", false},
+                                        {"error", QString::fromStdString(Reason)},
+                                        {"mode", Options.Tolerant ? "tolerant" : "exact"}})
+                  .toJson(QJsonDocument::Compact)
+                  .toStdString());
+    return Unusable;
+}
+
+// The lines of --explain: the tolerant reading's most promising line first,
+// when it read, then the exact reading of the middle row.
+std::vector<std::string> Explanation(const TOptions& Options, TReaders& Readers,
+                                     const TPixelRows& Rows, const TRect& Selection,
+                                     std::int32_t MiddleRow)
+{
+    std::vector<std::string> Lines;
+    if (Options.Tolerant) {
+        const auto& Tolerant = Readers.Tolerant;
+        Lines.push_back(std::string("tolerant: the most promising ") +
+                        (Tolerant.TraceFromColumns() ? "column " : "row ") +
+                        std::to_string(Tolerant.TraceLine()));
+        for (const auto& Line : ExplainTrace(Tolerant.Trace(), Tolerant.TraceFromColumns()))
+            Lines.push_back("  " + Line);
+        // The exact reading's cells of the middle row, for the lines below.
+        ReadSelection(Rows, Selection, Options.Symbology, Readers.Cells);
+        Lines.push_back("exact: the middle row " + std::to_string(MiddleRow));
+    }
+    const auto& Cells = Readers.Cells;
+    const auto HighIndex = static_cast<std::int32_t>(Cells.size()) - 1;
+    for (auto& Line : Options.Symbology == TSymbology::Jan ? ExplainJan(Cells.data(), HighIndex)
+                                                           : ExplainCode39(Cells.data(), HighIndex))
+        Lines.push_back(std::move(Line));
+    return Lines;
+}
+
 TExitStatus ScanFile(const QString& File, const TOptions& Options, TReaders& Readers)
 {
     const std::string Name = File.toStdString();
@@ -185,8 +230,11 @@ TExitStatus ScanFile(const QString& File, const TOptions& Options, TReaders& Rea
     try {
         Picture = std::make_unique<TPictureSource>(File);
     } catch (const Exception& Error) {
-        std::cerr << "barcode-scan: " << Error.Message() << '\n';
-        return Unusable;
+        // The picture's messages begin with the quoted name.
+        const std::string Quoted = "\"" + Name + "\": ";
+        const std::string& Message = Error.Message();
+        return Unreadable(File, Options,
+                          Message.rfind(Quoted, 0) == 0 ? Message.substr(Quoted.size()) : Message);
     }
     const TPixelRows Rows{Picture->Width(), Picture->Height(),
                           [&](std::int32_t Y) { return Picture->Row(Y); }};
@@ -197,40 +245,27 @@ TExitStatus ScanFile(const QString& File, const TOptions& Options, TReaders& Rea
                                                   .Explain = Options.Explain,
                                                   .Dominant = !Options.Rect && !Options.Row})
                          : ReadSelection(Rows, Selection, Options.Symbology, Readers.Cells);
-    if (Read.Status == TSelectionRead::TStatus::Error) { // integer overflow, out of memory
-        std::cerr << "barcode-scan: \"" << Name << "\": " << Read.Text << '\n';
-        return Unusable;
-    }
-    if (Read.Status == TSelectionRead::TStatus::NothingToScan) {
-        std::cerr << "barcode-scan: \"" << Name
-                  << "\": " << NothingToScan(Read, Picture->Width(), Picture->Height()) << '\n';
-        return Unusable;
-    }
+    if (Read.Status == TSelectionRead::TStatus::Error) // integer overflow, out of memory
+        return Unreadable(File, Options, Read.Text);
+    if (Read.Status == TSelectionRead::TStatus::NothingToScan)
+        return Unreadable(File, Options,
+                          NothingToScan(Read, Picture->Width(), Picture->Height()));
 
-    if (Options.Json)
-        Print(QJsonDocument(JsonOf(File, Options, Read))
-                  .toJson(QJsonDocument::Compact)
-                  .toStdString());
-    else
+    const auto Explained = Options.Explain
+                               ? Explanation(Options, Readers, Rows, Selection, Read.Row)
+                               : std::vector<std::string>();
+    if (Options.Json) {
+        QJsonObject Object = JsonOf(File, Options, Read);
+        if (Options.Explain) {
+            QJsonArray Lines;
+            for (const auto& Line : Explained)
+                Lines.append(QString::fromStdString(Line));
+            Object["explain"] = Lines;
+        }
+        Print(QJsonDocument(Object).toJson(QJsonDocument::Compact).toStdString());
+    } else {
         Print((Options.Files.size() > 1 ? Name + ": " : std::string()) + Read.Text);
-    if (Options.Explain && Options.Tolerant) {
-        const auto& Tolerant = Readers.Tolerant;
-        Print(std::string("  tolerant: the most promising ") +
-              (Tolerant.TraceFromColumns() ? "column " : "row ") +
-              std::to_string(Tolerant.TraceLine()));
-        for (const auto& Line : ExplainTrace(Tolerant.Trace(), Tolerant.TraceFromColumns()))
-            Print("    " + Line);
-        // The exact reading's cells of the middle row, for the lines below.
-        ReadSelection(Rows, Selection, Options.Symbology, Readers.Cells);
-        Print("  exact: the middle row " + std::to_string(Read.Row));
-    }
-    if (Options.Explain) {
-        auto& Cells = Readers.Cells;
-        const auto HighIndex = static_cast<std::int32_t>(Cells.size()) - 1;
-        const auto Lines = Options.Symbology == TSymbology::Jan
-                               ? ExplainJan(Cells.data(), HighIndex)
-                               : ExplainCode39(Cells.data(), HighIndex);
-        for (const auto& Line : Lines)
+        for (const auto& Line : Explained)
             Print("  " + Line);
     }
     return Read.Status == TSelectionRead::TStatus::Decoded ? Decoded : NotDecoded;
@@ -262,6 +297,10 @@ int main(int argc, char** argv)
     int Status = Decoded;
     for (const QString& File : Options.Files)
         Status = std::max<int>(Status, ScanFile(File, Options, Readers));
-    std::fflush(stdout);
+    // Results that could not be written are not results.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::cerr << "barcode-scan: cannot write the results: " << std::strerror(errno) << '\n';
+        return Unusable;
+    }
     return Status;
 }

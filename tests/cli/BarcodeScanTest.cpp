@@ -3,6 +3,7 @@
 #include "tests/support/ZintPictures.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -20,9 +21,14 @@ struct TRun {
     QString Err;
 };
 
-TRun Scan(const QStringList& Arguments, const QByteArray& Input = {})
+TRun Scan(const QStringList& Arguments, const QByteArray& Input = {},
+          const QString& WorkingDirectory = {}, const QString& OutputFile = {})
 {
     QProcess Process;
+    if (!WorkingDirectory.isEmpty())
+        Process.setWorkingDirectory(WorkingDirectory);
+    if (!OutputFile.isEmpty())
+        Process.setStandardOutputFile(OutputFile);
     Process.start(BARCODE_SCAN, Arguments);
     Process.write(Input);
     Process.closeWriteChannel();
@@ -289,6 +295,38 @@ TEST_F(BarcodeScanTest, ExplainTolerantShowsTheMostPromisingRow)
     EXPECT_TRUE(Out.contains("  exact: the middle row 5")) << Out.toStdString();
     EXPECT_TRUE(Out.contains("  jan group 11 (right digit 4): 3212 FAILS (no pattern)"))
         << "the exact reading's lines follow";
+}
+
+TEST_F(BarcodeScanTest, OutputThatScriptsCanTrust)
+{
+    // JSON lines only, one object a file in the order given, failures too.
+    const QString Missing = PicturePath("missing-json.png");
+    const TRun Json = Scan({"--json", "--explain", Missing, Ean});
+    EXPECT_EQ(Json.Status, 2);
+    ASSERT_EQ(Json.Out.size(), 2) << Json.Out.join('\n').toStdString();
+    const QJsonObject Failed = QJsonDocument::fromJson(Json.Out[0].toUtf8()).object();
+    EXPECT_EQ(Failed["file"].toString(), Missing);
+    EXPECT_FALSE(Failed["ok"].toBool());
+    EXPECT_EQ(Failed["error"].toString(), "No such file or directory");
+    const QJsonObject Read = QJsonDocument::fromJson(Json.Out[1].toUtf8()).object();
+    EXPECT_EQ(Read["text"].toString(), "4006381333931");
+    EXPECT_TRUE(Read["explain"].toArray().first().toString().startsWith("runs (59): "))
+        << Json.Out[1].toStdString();
+    EXPECT_EQ(Json.Err, "barcode-scan: \"" + Missing + "\": No such file or directory\n");
+
+    // "--" ends the options: what follows are file names, whatever they look like.
+    const QString Folder = QFileInfo(Ean).path();
+    QFile::remove(Folder + "/--row");
+    QFile::remove(Folder + "/-5.bmp");
+    ASSERT_TRUE(QFile::copy(Ean, Folder + "/--row") && QFile::copy(Ean, Folder + "/-5.bmp"));
+    const TRun Dashes = Scan({"--", "--row", "-5.bmp"}, {}, Folder);
+    EXPECT_EQ(Dashes.Status, 0) << Dashes.Err.toStdString();
+    EXPECT_EQ(Dashes.Out, (QStringList{"--row: 4006381333931", "-5.bmp: 4006381333931"}));
+
+    // Results that cannot be written are a failure.
+    const TRun Full = Scan({Ean}, {}, {}, "/dev/full");
+    EXPECT_EQ(Full.Status, 2);
+    EXPECT_EQ(Full.Err, "barcode-scan: cannot write the results: No space left on device\n");
 }
 
 TEST_F(BarcodeScanTest, HelpAndVersion)
