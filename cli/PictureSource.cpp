@@ -4,24 +4,63 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QImageReader>
 
 #include <cstdio>
 #include <cstring>
 #include <limits>
 
+namespace {
+
+// What Qt's image readers may allocate for one picture, in bytes: standard
+// input and plain bitmaps are held to it too.
+qint64 AllocationLimit()
+{
+    return qint64{QImageReader::allocationLimit()} * 1024 * 1024;
+}
+
+// All of standard input, refused once it passes the allocation limit.
+QByteArray ReadStandardInput()
+{
+    QFile Input;
+    if (!Input.open(stdin, QIODevice::ReadOnly))
+        RaisePictureError("-", "cannot read standard input");
+    QByteArray Bytes;
+    const qint64 Limit = AllocationLimit();
+    constexpr qint64 Chunk = 1 << 20;
+    while (true) {
+        const QByteArray Read = Input.read(Chunk);
+        if (Read.isEmpty())
+            break;
+        if (Bytes.size() + Read.size() > Limit)
+            RaisePictureError("-", QString("standard input holds more than %1 MB, the most a "
+                                           "picture may take")
+                                       .arg(QImageReader::allocationLimit()));
+        Bytes += Read;
+    }
+    return Bytes;
+}
+
+} // namespace
+
 TPictureSource::TPictureSource(const QString& File)
 {
     if (File == "-") {
-        QFile Input;
-        if (!Input.open(stdin, QIODevice::ReadOnly))
-            RaisePictureError("-", "cannot read standard input");
-        FBytes = Input.readAll();
+        FBytes = ReadStandardInput();
         FDevice = std::make_unique<QBuffer>(&FBytes);
         FDevice->open(QIODevice::ReadOnly);
     } else {
         FDevice = OpenPictureFile(File.toStdString());
     }
     const auto Layout = BitmapLayout(FDevice->peek(64));
+    // A plain bitmap read row by row is held to the limit of a decoded picture,
+    // as Qt's readers hold every other format.
+    if (Layout && Layout->Width * Layout->Height > AllocationLimit() / 4)
+        RaisePictureError(File.toStdString(),
+                          QString("the picture is too large: %1 x %2 pixels take more than %3 MB")
+                              .arg(Layout->Width)
+                              .arg(Layout->Height)
+                              .arg(QImageReader::allocationLimit()));
     if (IsPlain(Layout)) {
         FLayout = *Layout;
         FWidth = static_cast<std::int32_t>(Layout->Width);

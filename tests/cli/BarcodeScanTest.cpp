@@ -3,6 +3,7 @@
 #include "tests/support/ZintPictures.h"
 
 #include <QFile>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -10,6 +11,8 @@
 #include <QPainter>
 #include <QProcess>
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace {
 
@@ -400,6 +403,39 @@ TEST_F(BarcodeScanTest, PlainBitmapsAreReadRowByRow)
             EXPECT_EQ(Cut.Status, 2);
             EXPECT_TRUE(Cut.Err.contains("cut short")) << Cut.Err.toStdString();
         }
+}
+
+TEST_F(BarcodeScanTest, HostileInputIsRefusedAtOnce)
+{
+    // Endless standard input is cut at the most a picture may take.
+    QProcess Endless;
+    Endless.setStandardInputFile("/dev/zero");
+    Endless.start(BARCODE_SCAN, {"-"});
+    ASSERT_TRUE(Endless.waitForFinished(60000));
+    EXPECT_EQ(Endless.exitCode(), 2);
+    const QString Err = QString::fromUtf8(Endless.readAllStandardError());
+    EXPECT_TRUE(Err.startsWith("barcode-scan: \"-\": standard input holds more than "))
+        << Err.toStdString();
+    EXPECT_EQ(Err.count('\n'), 1);
+
+    // A plain bitmap 500,000,000 pixels wide: a sparse file of a header and
+    // zeros, refused before a row is read.
+    QByteArray Header = PlainBitmap(QImage(1, 1, QImage::Format_RGB32), 24, false).left(54);
+    const qint32 Width = 500000000;
+    std::memcpy(Header.data() + 18, &Width, 4);
+    const QString Wide = PicturePath("scan-wide.bmp");
+    QFile File(Wide);
+    ASSERT_TRUE(File.open(QIODevice::WriteOnly));
+    File.write(Header);
+    ASSERT_TRUE(File.resize(54 + qint64{Width} * 3));
+    File.close();
+    QElapsedTimer Timer;
+    Timer.start();
+    const TRun Run = Scan({Wide});
+    EXPECT_LT(Timer.elapsed(), 10000);
+    EXPECT_EQ(Run.Status, 2);
+    EXPECT_TRUE(Run.Err.contains("the picture is too large: 500000000 x 1 pixels"))
+        << Run.Err.toStdString();
 }
 
 } // namespace
