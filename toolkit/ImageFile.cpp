@@ -66,8 +66,42 @@ void RaisePictureError(const std::string& Name, const QString& Reason)
     throw Exception("\"" + Name + "\": " + Reason.toStdString());
 }
 
+namespace {
+
+// A progressive JPEG holds about ten scans; each one makes the decoder go over
+// the whole picture again, so thousands keep it busy for minutes.
+// libjpeg-turbo's own tools refuse files with more than a few hundred.
+constexpr qint64 MaxJpegScans = 500;
+
+// The number of start-of-scan markers (FF DA) in the device, read from its
+// start and left there. In a JPEG, FF is never followed by DA but in that
+// marker: within compressed data it is followed by 00 or a restart marker.
+qint64 JpegScans(QIODevice& Device)
+{
+    qint64 Scans = 0;
+    char Previous = 0;
+    QByteArray Chunk;
+    while (!(Chunk = Device.read(1 << 16)).isEmpty()) {
+        for (const char Byte : Chunk) {
+            Scans += Previous == '\xFF' && Byte == '\xDA';
+            Previous = Byte;
+        }
+    }
+    Device.seek(0);
+    return Scans;
+}
+
+} // namespace
+
 QImage ReadPicture(QIODevice& Device, const std::string& Name, const char* Format)
 {
+    if (!Device.isSequential() && Device.peek(3) == QByteArray("\xFF\xD8\xFF", 3)) {
+        if (const qint64 Scans = JpegScans(Device); Scans > MaxJpegScans)
+            RaisePictureError(Name, QString("the JPEG holds %1 scans, more than the %2 a "
+                                            "picture may have")
+                                        .arg(Scans)
+                                        .arg(MaxJpegScans));
+    }
     const auto Layout = BitmapLayout(Device.peek(64));
     const qint64 Needed = Layout ? Layout->UncompressedBytes() : 0;
     if (Needed == std::numeric_limits<qint64>::max())
