@@ -15,11 +15,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -182,10 +183,69 @@ struct TReaders {
     TTolerantReader Tolerant;
 };
 
-// A file that cannot be read: one line on standard error and, with --json,
-// an object that says so in its place among the results.
-TExitStatus Unreadable(const QString& File, const TOptions& Options, const std::string& Reason)
+// What Qt and the libraries under it (libpng, libjpeg) said while the current
+// file was read. They name no file, so they are kept for that file's one line
+// instead of going to standard error on their own.
+std::vector<std::string> LibraryMessages;
+
+void KeepLibraryMessage(QtMsgType, const QMessageLogContext& Context, const QString& Message)
 {
+    const std::string Category = Context.category && std::strcmp(Context.category, "default") != 0
+                                     ? std::string(Context.category) + ": "
+                                     : std::string();
+    LibraryMessages.push_back(Category + Message.toStdString());
+}
+
+// Catches what is written to standard error (file descriptor 2) from its
+// construction to Release(): libpng writes its errors there itself.
+class TStandardErrorCapture {
+  public:
+    TStandardErrorCapture()
+    {
+        std::fflush(stderr);
+        FFile = std::tmpfile();
+        FSaved = FFile ? dup(STDERR_FILENO) : -1;
+        if (FSaved >= 0)
+            dup2(fileno(FFile), STDERR_FILENO);
+    }
+    ~TStandardErrorCapture() { Release(); }
+    TStandardErrorCapture(const TStandardErrorCapture&) = delete;
+    TStandardErrorCapture& operator=(const TStandardErrorCapture&) = delete;
+
+    // Puts standard error back and keeps each line written meanwhile.
+    void Release()
+    {
+        if (FSaved < 0)
+            return;
+        std::fflush(stderr);
+        dup2(FSaved, STDERR_FILENO);
+        close(FSaved);
+        FSaved = -1;
+        std::rewind(FFile);
+        char Line[512];
+        while (std::fgets(Line, sizeof Line, FFile)) {
+            std::string Text(Line);
+            while (!Text.empty() && (Text.back() == '\n' || Text.back() == '\r'))
+                Text.pop_back();
+            if (!Text.empty())
+                LibraryMessages.push_back(Text);
+        }
+        std::fclose(FFile);
+        FFile = nullptr;
+    }
+
+  private:
+    std::FILE* FFile = nullptr;
+    int FSaved = -1;
+};
+
+// A file that cannot be read: one line on standard error, with what the
+// libraries said about it, and, with --json, an object that says so in its
+// place among the results.
+TExitStatus Unreadable(const QString& File, const TOptions& Options, std::string Reason)
+{
+    if (!LibraryMessages.empty())
+        Reason += " (" + LibraryMessages.front() + ")";
     std::cerr << "barcode-scan: \"" << File.toStdString() << "\": " << Reason << '\n';
     if (Options.Json)
         Print(QJsonDocument(QJsonObject{{"file", File},
@@ -225,11 +285,15 @@ std::vector<std::string> Explanation(const TOptions& Options, TReaders& Readers,
 
 TExitStatus ScanFile(const QString& File, const TOptions& Options, TReaders& Readers)
 {
+    LibraryMessages.clear();
     const std::string Name = File.toStdString();
     std::unique_ptr<TPictureSource> Picture;
+    TStandardErrorCapture Capture;
     try {
         Picture = std::make_unique<TPictureSource>(File);
+        Capture.Release();
     } catch (const Exception& Error) {
+        Capture.Release();
         // The picture's messages begin with the quoted name.
         const std::string Quoted = "\"" + Name + "\": ";
         const std::string& Message = Error.Message();
@@ -248,8 +312,7 @@ TExitStatus ScanFile(const QString& File, const TOptions& Options, TReaders& Rea
     if (Read.Status == TSelectionRead::TStatus::Error) // integer overflow, out of memory
         return Unreadable(File, Options, Read.Text);
     if (Read.Status == TSelectionRead::TStatus::NothingToScan)
-        return Unreadable(File, Options,
-                          NothingToScan(Read, Picture->Width(), Picture->Height()));
+        return Unreadable(File, Options, NothingToScan(Read, Picture->Width(), Picture->Height()));
 
     const auto Explained = Options.Explain
                                ? Explanation(Options, Readers, Rows, Selection, Read.Row)
@@ -293,6 +356,7 @@ int main(int argc, char** argv)
     if (Parser.isSet("version"))
         Parser.showVersion();
 
+    qInstallMessageHandler(KeepLibraryMessage);
     TReaders Readers; // reused for every file
     int Status = Decoded;
     for (const QString& File : Options.Files)

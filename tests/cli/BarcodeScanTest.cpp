@@ -2,8 +2,9 @@
 #include "tests/support/SymbolEncoders.h"
 #include "tests/support/ZintPictures.h"
 
-#include <QFile>
+#include <QBuffer>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -157,6 +158,40 @@ TEST_F(BarcodeScanTest, UnusableInputExitsWithTwoAndOneClearLine)
         if (Case.NamesFile) {
             EXPECT_TRUE(Run.Err.contains(Case.Arguments.last())) << "names the file";
         }
+    }
+}
+
+TEST_F(BarcodeScanTest, OneLineOnStandardErrorPerFailedFile)
+{
+    // Damaged PNGs make libpng write its own errors; they belong in our line.
+    QByteArray Png;
+    {
+        QBuffer Buffer(&Png);
+        ASSERT_TRUE(Buffer.open(QIODevice::WriteOnly) && QImage(Ean).save(&Buffer, "PNG"));
+    }
+    QByteArray BadCrc = Png;
+    BadCrc[20] = static_cast<char>(BadCrc[20] ^ 0xFF); // inside the header chunk
+    const struct {
+        const char* Name;
+        QByteArray Bytes;
+        const char* Library; // what libpng said, kept in the line
+    } Cases[] = {
+        {"scan-bad-crc.png", BadCrc, "CRC error"},
+        {"scan-half.png", Png.left(Png.size() / 2), "libpng error"},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        QFile File(PicturePath(Case.Name));
+        ASSERT_TRUE(File.open(QIODevice::WriteOnly));
+        File.write(Case.Bytes);
+        File.close();
+        const TRun Run = Scan({File.fileName(), Ean});
+        EXPECT_EQ(Run.Status, 2);
+        EXPECT_EQ(Run.Err.count('\n'), 1) << Run.Err.toStdString();
+        EXPECT_TRUE(Run.Err.startsWith("barcode-scan: \"" + File.fileName() + "\": "))
+            << Run.Err.toStdString();
+        EXPECT_TRUE(Run.Err.contains(Case.Library)) << Run.Err.toStdString();
+        EXPECT_EQ(Run.Out, QStringList{Ean + ": 4006381333931"});
     }
 }
 
