@@ -43,20 +43,20 @@ QByteArray ReadStandardInput()
 
 } // namespace
 
-TPictureSource::TPictureSource(const QString& File)
+TPictureSource::TPictureSource(const std::string& File)
 {
     if (File == "-") {
         FBytes = ReadStandardInput();
         FDevice = std::make_unique<QBuffer>(&FBytes);
         FDevice->open(QIODevice::ReadOnly);
     } else {
-        FDevice = OpenPictureFile(File.toStdString());
+        FDevice = OpenPictureFile(File);
     }
     const auto Layout = BitmapLayout(FDevice->peek(64));
     // A plain bitmap read row by row is held to the limit of a decoded picture,
     // as Qt's readers hold every other format.
     if (Layout && Layout->Width * Layout->Height > AllocationLimit() / 4)
-        RaisePictureError(File.toStdString(),
+        RaisePictureError(File,
                           QString("the picture is too large: %1 x %2 pixels take more than %3 MB")
                               .arg(Layout->Width)
                               .arg(Layout->Height)
@@ -66,7 +66,7 @@ TPictureSource::TPictureSource(const QString& File)
         FWidth = static_cast<std::int32_t>(Layout->Width);
         FHeight = static_cast<std::int32_t>(Layout->Height);
     } else {
-        FPicture = ReadPicture(*FDevice, File.toStdString(), nullptr);
+        FPicture = ReadPicture(*FDevice, File, nullptr);
         FWidth = FPicture.width();
         FHeight = FPicture.height();
     }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 class QIODevice;
@@ -17,11 +18,12 @@ class QString;
 // A picture opened for reading: either a plain 24- or 32-bit bitmap, whose rows
 // are read from the file one at a time as they are needed (most of a picture
 // never is), or any picture in a format Qt's readers know, detected from its
-// content and decoded whole. "-" is standard input. Raises Exception, naming
-// the file, when the picture cannot be read.
+// content and decoded whole. File is the name's bytes, as the system takes
+// them; "-" is standard input. Raises Exception, naming the file, when the
+// picture cannot be read.
 class TPictureSource {
   public:
-    explicit TPictureSource(const QString& File);
+    explicit TPictureSource(const std::string& File);
     ~TPictureSource();
 
     std::int32_t Width() const { return FWidth; }

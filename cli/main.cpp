@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <unistd.h>
@@ -34,7 +35,7 @@ struct TOptions {
     bool Json = false;
     bool Explain = false;
     bool Tolerant = false;
-    QStringList Files;
+    std::vector<std::string> Files; // the names' bytes, as the system takes them
 };
 
 struct TUsageError {
@@ -119,8 +120,9 @@ TOptions ParseOptions(QCommandLineParser& Parser, const QStringList& Arguments)
     Options.Json = Parser.isSet(Json);
     Options.Explain = Parser.isSet(Explain);
     Options.Tolerant = Parser.isSet(Tolerant);
-    Options.Files = Parser.positionalArguments();
-    if (Options.Files.isEmpty())
+    for (const QString& File : Parser.positionalArguments())
+        Options.Files.push_back(File.toStdString());
+    if (Options.Files.empty())
         throw TUsageError{"no picture file given"};
     return Options;
 }
@@ -137,6 +139,62 @@ TRect SelectionFor(const TOptions& Options, const TPictureSource& Picture)
 void Print(const std::string& Line)
 {
     std::fwrite((Line + '\n').data(), 1, Line.size() + 1, stdout);
+}
+
+// A file name as it is shown: in double quotes on standard error; a name with
+// control characters or bytes that are not UTF-8, which could forge a line
+// or drive the terminal, in the shell's $'...' form everywhere, as GNU tools
+// show it. InQuotes: whether a plain name gets its double quotes.
+std::string Quoted(const std::string& Name, bool InQuotes = true)
+{
+    const bool Plain = QString::fromStdString(Name).toStdString() == Name &&
+                       std::none_of(Name.begin(), Name.end(), [](char C) {
+                           return static_cast<unsigned char>(C) < 0x20 || C == 0x7F;
+                       });
+    if (Plain)
+        return InQuotes ? "\"" + Name + "\"" : Name;
+    std::string Shown = "$'";
+    for (std::size_t I = 0; I < Name.size(); ++I) {
+        const auto Byte = static_cast<unsigned char>(Name[I]);
+        char Escape[8];
+        switch (Byte) {
+        case '\n':
+            Shown += "\\n";
+            continue;
+        case '\r':
+            Shown += "\\r";
+            continue;
+        case '\t':
+            Shown += "\\t";
+            continue;
+        case '\\':
+            Shown += "\\\\";
+            continue;
+        case '\'':
+            Shown += "\\'";
+            continue;
+        default:
+            break;
+        }
+        // Bytes of a valid UTF-8 sequence stay; others are written as \xHH.
+        const bool Printable = Byte >= 0x20 && Byte != 0x7F;
+        std::size_t Length = 1;
+        if (Byte >= 0x80) {
+            Length = Byte >= 0xF0 ? 4 : Byte >= 0xE0 ? 3 : Byte >= 0xC0 ? 2 : 0;
+            const std::string Sequence = Length ? Name.substr(I, Length) : std::string();
+            if (Length == 0 || Sequence.size() != Length ||
+                QString::fromStdString(Sequence).toStdString() != Sequence)
+                Length = 0;
+        }
+        if (Printable && Length > 0) {
+            Shown.append(Name, I, Length);
+            I += Length - 1;
+            continue;
+        }
+        std::snprintf(Escape, sizeof Escape, "\\x%02X", Byte);
+        Shown += Escape;
+    }
+    return Shown + "'";
 }
 
 QJsonObject JsonOf(const QString& File, const TOptions& Options, const TSelectionRead& Read)
@@ -242,13 +300,13 @@ class TStandardErrorCapture {
 // A file that cannot be read: one line on standard error, with what the
 // libraries said about it, and, with --json, an object that says so in its
 // place among the results.
-TExitStatus Unreadable(const QString& File, const TOptions& Options, std::string Reason)
+TExitStatus Unreadable(const std::string& File, const TOptions& Options, std::string Reason)
 {
     if (!LibraryMessages.empty())
         Reason += " (" + LibraryMessages.front() + ")";
-    std::cerr << "barcode-scan: \"" << File.toStdString() << "\": " << Reason << '\n';
+    std::cerr << "barcode-scan: " << Quoted(File) << ": " << Reason << '\n';
     if (Options.Json)
-        Print(QJsonDocument(QJsonObject{{"file", File},
+        Print(QJsonDocument(QJsonObject{{"file", QString::fromStdString(File)},
                                         {"ok", false},
                                         {"error", QString::fromStdString(Reason)},
                                         {"mode", Options.Tolerant ? "tolerant" : "exact"}})
@@ -283,10 +341,10 @@ std::vector<std::string> Explanation(const TOptions& Options, TReaders& Readers,
     return Lines;
 }
 
-TExitStatus ScanFile(const QString& File, const TOptions& Options, TReaders& Readers)
+TExitStatus ScanFile(const std::string& File, const TOptions& Options, TReaders& Readers)
 {
     LibraryMessages.clear();
-    const std::string Name = File.toStdString();
+    const std::string& Name = File;
     std::unique_ptr<TPictureSource> Picture;
     TStandardErrorCapture Capture;
     try {
@@ -295,10 +353,10 @@ TExitStatus ScanFile(const QString& File, const TOptions& Options, TReaders& Rea
     } catch (const Exception& Error) {
         Capture.Release();
         // The picture's messages begin with the quoted name.
-        const std::string Quoted = "\"" + Name + "\": ";
+        const std::string Prefix = "\"" + Name + "\": ";
         const std::string& Message = Error.Message();
         return Unreadable(File, Options,
-                          Message.rfind(Quoted, 0) == 0 ? Message.substr(Quoted.size()) : Message);
+                          Message.rfind(Prefix, 0) == 0 ? Message.substr(Prefix.size()) : Message);
     }
     const TPixelRows Rows{Picture->Width(), Picture->Height(),
                           [&](std::int32_t Y) { return Picture->Row(Y); }};
@@ -318,7 +376,7 @@ TExitStatus ScanFile(const QString& File, const TOptions& Options, TReaders& Rea
                                ? Explanation(Options, Readers, Rows, Selection, Read.Row)
                                : std::vector<std::string>();
     if (Options.Json) {
-        QJsonObject Object = JsonOf(File, Options, Read);
+        QJsonObject Object = JsonOf(QString::fromStdString(File), Options, Read);
         if (Options.Explain) {
             QJsonArray Lines;
             for (const auto& Line : Explained)
@@ -327,7 +385,7 @@ TExitStatus ScanFile(const QString& File, const TOptions& Options, TReaders& Rea
         }
         Print(QJsonDocument(Object).toJson(QJsonDocument::Compact).toStdString());
     } else {
-        Print((Options.Files.size() > 1 ? Name + ": " : std::string()) + Read.Text);
+        Print((Options.Files.size() > 1 ? Quoted(Name, false) + ": " : std::string()) + Read.Text);
         for (const auto& Line : Explained)
             Print("  " + Line);
     }
@@ -342,10 +400,25 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName("barcode-scan");
     QCoreApplication::setApplicationVersion(BARCODE_READER_VERSION);
 
+    // An argument that is not UTF-8 reaches the parser as a placeholder; a file
+    // name among them comes back as its bytes, so that any name opens.
+    QStringList Arguments = QCoreApplication::arguments();
+    std::map<std::string, std::string> NamesByPlaceholder;
+    for (int I = 1; I < argc && I < Arguments.size(); ++I) {
+        const std::string Bytes = argv[I];
+        if (QString::fromStdString(Bytes).toStdString() == Bytes)
+            continue;
+        Arguments[I] = QString("\u0001argument %1").arg(I);
+        NamesByPlaceholder[Arguments[I].toStdString()] = Bytes;
+    }
+
     QCommandLineParser Parser;
     TOptions Options;
     try {
-        Options = ParseOptions(Parser, QCoreApplication::arguments());
+        Options = ParseOptions(Parser, Arguments);
+        for (auto& File : Options.Files)
+            if (const auto Found = NamesByPlaceholder.find(File); Found != NamesByPlaceholder.end())
+                File = Found->second;
     } catch (const TUsageError& Error) {
         std::cerr << "barcode-scan: " << Error.Message.toStdString() << "\n"
                   << "Try 'barcode-scan --help'.\n";
@@ -359,7 +432,7 @@ int main(int argc, char** argv)
     qInstallMessageHandler(KeepLibraryMessage);
     TReaders Readers; // reused for every file
     int Status = Decoded;
-    for (const QString& File : Options.Files)
+    for (const std::string& File : Options.Files)
         Status = std::max<int>(Status, ScanFile(File, Options, Readers));
     // Results that could not be written are not results.
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {

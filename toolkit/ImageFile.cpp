@@ -7,10 +7,15 @@
 #include <QImageReader>
 #include <QtEndian>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <limits>
 #include <memory>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -120,12 +125,21 @@ QImage ReadPicture(QIODevice& Device, const std::string& Name, const char* Forma
 
 std::unique_ptr<QFile> OpenPictureFile(const std::string& FileName)
 {
-    const QString Path = QString::fromStdString(FileName);
-    if (QFileInfo(Path).isDir())
+    // Opened by its bytes, as the system names it: a name that is not UTF-8
+    // opens too.
+    const int Handle = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (Handle < 0)
+        RaisePictureError(FileName, QString::fromLocal8Bit(std::strerror(errno)));
+    struct stat Status;
+    if (fstat(Handle, &Status) == 0 && S_ISDIR(Status.st_mode)) {
+        ::close(Handle);
         RaisePictureError(FileName, "is a folder");
-    auto File = std::make_unique<QFile>(Path);
-    if (!File->open(QIODevice::ReadOnly))
+    }
+    auto File = std::make_unique<QFile>();
+    if (!File->open(Handle, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(Handle);
         RaisePictureError(FileName, File->errorString());
+    }
     return File;
 }
 

@@ -22,8 +22,8 @@ class QString;
 // picture cannot be read.
 QImage ReadPicture(QIODevice& Device, const std::string& Name, const char* Format);
 
-// FileName opened for reading; Exception, naming the file, when it cannot be
-// (a folder included).
+// The file whose name is the bytes FileName (UTF-8 or not), opened for
+// reading; Exception, naming the file, when it cannot be (a folder included).
 std::unique_ptr<QFile> OpenPictureFile(const std::string& FileName);
 
 // ReadPicture for the file FileName.

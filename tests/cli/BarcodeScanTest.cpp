@@ -367,6 +367,27 @@ TEST_F(BarcodeScanTest, OutputThatScriptsCanTrust)
     EXPECT_EQ(Full.Err, "barcode-scan: cannot write the results: No space left on device\n");
 }
 
+TEST_F(BarcodeScanTest, NamesOpenAsGivenAndShowSafely)
+{
+    // Names with a line break, a terminal escape and a byte that is not UTF-8,
+    // made and passed by the shell, which can say any byte.
+    QProcess Shell;
+    Shell.setWorkingDirectory(QFileInfo(Ean).path());
+    Shell.start("/bin/sh",
+                {"-c",
+                 "cp scan-ean.bmp \"$(printf 'two\\nlines.bmp')\" && "
+                 "cp scan-ean.bmp \"$(printf 'not\\377utf8.bmp')\" && "
+                 "exec \"$0\" \"$(printf 'two\\nlines.bmp')\" \"$(printf 'not\\377utf8.bmp')\" "
+                 "\"$(printf 'gone\\033[31m.bmp')\"",
+                 BARCODE_SCAN});
+    ASSERT_TRUE(Shell.waitForFinished(30000));
+    EXPECT_EQ(Shell.exitCode(), 2);
+    EXPECT_EQ(QString::fromUtf8(Shell.readAllStandardOutput()),
+              "$'two\\nlines.bmp': 4006381333931\n$'not\\xFFutf8.bmp': 4006381333931\n");
+    EXPECT_EQ(QString::fromUtf8(Shell.readAllStandardError()),
+              "barcode-scan: $'gone\\x1B[31m.bmp': No such file or directory\n");
+}
+
 TEST_F(BarcodeScanTest, HelpAndVersion)
 {
     const TRun Version = Scan({"--version"});

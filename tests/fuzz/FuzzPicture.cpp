@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     } catch (const Exception&) {
     }
     try {
-        TPictureSource Source(Path);
+        TPictureSource Source(Path.toStdString());
         ReadMiddleRow(Source.Width(), Source.Height(),
                       [&](std::int32_t Y) { return Source.Row(Y); });
     } catch (const Exception&) {
