@@ -2,6 +2,7 @@
 
 #include "select/ImageUtil.h"
 #include "select/ReadSelection.h"
+#include "toolkit/Exception.h"
 #include "toolkit/Graphics.h"
 #include "toolkit/PaintBox.h"
 #include "toolkit/Picture.h"
@@ -134,7 +135,12 @@ void TMainForm::BitBtn1Click(TObject*)
     const QMimeData* Offered = Clipboard->mimeData();
     if (!Offered || !Offered->hasImage())
         return;
-    Image1->Picture.Assign(Clipboard->image());
+    // An offered picture that cannot be read (damaged, or beyond the allocation
+    // limit) leaves everything as it was, as an unreadable file does.
+    const QImage Picture = Clipboard->image();
+    if (Picture.isNull())
+        throw Exception("the picture on the clipboard cannot be read");
+    Image1->Picture.Assign(Picture);
     PaintBox1->Repaint();
 }
 

@@ -4,9 +4,15 @@
 #include "tests/support/QtPrinters.h"
 #include "toolkit/PaintBox.h"
 
+#include <QClipboard>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QMimeData>
 #include <QPainter>
+#include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -61,6 +67,37 @@ TEST_F(HostilePicturesInTheWindow, EachIsShownOrRefusedWithAMessage)
         EXPECT_EQ(Form.ImageSelect().Rect(), Selection);
         EXPECT_EQ(this->Shown(), Shown);
     }
+}
+
+// A picture offered on the clipboard that cannot be read is refused with a
+// message, as an unreadable file is, and nothing changes.
+TEST_F(HostilePicturesInTheWindow, AnUnreadableClipboardPictureChangesNothing)
+{
+    Paste(Known());
+    Drag({0, 50}, {300, 50});
+    const QString Before = Result();
+    const QImage Shown = this->Shown();
+
+    auto* Garbage = new QMimeData;
+    Garbage->setData("application/x-qt-image", QByteArray("\x89PNG\r\n\x1a\nnot a picture"));
+    Garbage->setData("image/png", QByteArray("\x89PNG\r\n\x1a\nnot a picture"));
+    QGuiApplication::clipboard()->setMimeData(Garbage);
+    ASSERT_TRUE(QGuiApplication::clipboard()->mimeData()->hasImage());
+
+    QString Message;
+    bool Closed = false;
+    QTest::mouseClick(Form.BitBtn1, Qt::LeftButton);
+    WhenModal([&](QWidget* Modal) {
+        if (auto* Box = qobject_cast<QMessageBox*>(Modal)) {
+            Message = Box->text();
+            Box->accept();
+        }
+        Closed = true;
+    });
+    ASSERT_TRUE(WaitFor([&] { return Closed; })) << "no message box";
+    EXPECT_EQ(Message, "the picture on the clipboard cannot be read");
+    EXPECT_EQ(Result(), Before);
+    EXPECT_EQ(this->Shown(), Shown);
 }
 
 } // namespace
