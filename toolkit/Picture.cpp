@@ -10,6 +10,10 @@ void TPicture::LoadFromFile(const std::string& FileName)
     const QFileInfo Info(QString::fromStdString(FileName));
     if (Info.isDir())
         RaisePictureError(FileName, "is a folder");
+    // Opening a pipe or a device would wait for whatever feeds it, with the
+    // window frozen meanwhile.
+    if (Info.exists() && !Info.isFile())
+        RaisePictureError(FileName, "is not a regular file");
     const QString Extension = Info.suffix().toLower();
     if (Extension == "bmp") {
         TBitmap Loaded(ReadPictureFile(FileName, "bmp"));

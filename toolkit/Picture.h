@@ -14,7 +14,8 @@ class TPicture {
   public:
     enum class TKind { None, Bitmap, Icon, Metafile };
 
-    // Loads FileName. Raises Exception, naming the file, for an unknown
+    // Loads FileName, a regular file. Raises Exception, naming the file, for a
+    // folder, a pipe or a device (at once, without waiting on it), an unknown
     // extension or a damaged or unreadable file; the held picture is replaced
     // only once the new one has loaded completely.
     void LoadFromFile(const std::string& FileName);

@@ -5,6 +5,7 @@
 #include "toolkit/PaintBox.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -14,6 +15,9 @@
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -67,6 +71,22 @@ TEST_F(HostilePicturesInTheWindow, EachIsShownOrRefusedWithAMessage)
         EXPECT_EQ(Form.ImageSelect().Rect(), Selection);
         EXPECT_EQ(this->Shown(), Shown);
     }
+}
+
+// A pipe named like a bitmap is refused at once: opening it would wait for a
+// writer with the window frozen.
+TEST_F(HostilePicturesInTheWindow, APipeIsRefusedAtOnce)
+{
+    const QString Fifo = QDir::temp().filePath(QString("window-fifo-%1.bmp").arg(getpid()));
+    QFile::remove(Fifo);
+    ASSERT_EQ(mkfifo(QFile::encodeName(Fifo).constData(), 0600), 0);
+    Paste(Known());
+    Drag({0, 50}, {300, 50});
+    const QString Before = Result();
+    const QString Message = OpenFileExpectingMessage(Fifo);
+    EXPECT_EQ(Message, "\"" + Fifo + "\": is not a regular file");
+    EXPECT_EQ(Result(), Before);
+    QFile::remove(Fifo);
 }
 
 // A picture offered on the clipboard that cannot be read is refused with a
