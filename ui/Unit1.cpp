@@ -96,16 +96,6 @@ void TMainForm::CreateControls()
     Fill->addWidget(PaintBox1, 0, 0);
     PaintBox1->OnPaint = [this](TObject* Sender) { PaintBox1Paint(Sender); };
 
-    OpenDialog1 = new QFileDialog(this);
-    OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
-    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
-    OpenDialog1->setFileMode(QFileDialog::ExistingFile);
-    // Shown as "ビットマップファイル(*.bmp)" and "全てのファイル(*.*)": the dialog
-    // shows what stands before the last parentheses and filters by what is in
-    // them, so the second entry lists every file, with or without a dot.
-    OpenDialog1->setOption(QFileDialog::HideNameFilterDetails);
-    OpenDialog1->setNameFilters({"ビットマップファイル(*.bmp) (*.bmp)", "全てのファイル(*.*) (*)"});
-
     connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(BitBtn1); });
     connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(BitBtn2); });
 
@@ -113,6 +103,20 @@ void TMainForm::CreateControls()
     setTabOrder(BitBtn2, RadioButton1);
     setTabOrder(RadioButton1, RadioButton2);
     setTabOrder(RadioButton2, Edit1);
+}
+
+QFileDialog* TMainForm::CreateOpenDialog()
+{
+    auto* Dialog = new QFileDialog(this);
+    Dialog->setOption(QFileDialog::DontUseNativeDialog);
+    Dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    Dialog->setFileMode(QFileDialog::ExistingFile);
+    // Shown as "ビットマップファイル(*.bmp)" and "全てのファイル(*.*)": the dialog
+    // shows what stands before the last parentheses and filters by what is in
+    // them, so the second entry lists every file, with or without a dot.
+    Dialog->setOption(QFileDialog::HideNameFilterDetails);
+    Dialog->setNameFilters({"ビットマップファイル(*.bmp) (*.bmp)", "全てのファイル(*.*) (*)"});
+    return Dialog;
 }
 
 void TMainForm::FormCreate(TObject*)
@@ -146,13 +150,24 @@ void TMainForm::BitBtn1Click(TObject*)
 
 void TMainForm::BitBtn2Click(TObject*)
 {
+    OpenDialog1 = CreateOpenDialog();
     const QDir Initial(QDir::current().filePath(InitialDir));
     if (Initial.exists())
         OpenDialog1->setDirectory(Initial);
+    else if (!FLastFolder.isEmpty())
+        OpenDialog1->setDirectory(FLastFolder);
     OpenDialog1->selectNameFilter(OpenDialog1->nameFilters().first());
-    if (OpenDialog1->exec() != QDialog::Accepted || OpenDialog1->selectedFiles().isEmpty())
+    const bool Accepted = OpenDialog1->exec() == QDialog::Accepted;
+    const QStringList Chosen = OpenDialog1->selectedFiles();
+    FLastFolder = OpenDialog1->directory().absolutePath();
+    // A dialog watches the folders it shows for as long as it lives, and works
+    // whenever they change: it lives only while it is open, so that nothing
+    // runs while the window is idle. The folder it was left in is kept.
+    delete OpenDialog1;
+    OpenDialog1 = nullptr;
+    if (!Accepted || Chosen.isEmpty())
         return;
-    Image1->Picture.LoadFromFile(OpenDialog1->selectedFiles().first().toStdString());
+    Image1->Picture.LoadFromFile(Chosen.first().toStdString());
     PaintBox1->Repaint();
 }
 

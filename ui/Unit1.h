@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+#include <QString>
+
 #include <memory>
 
 class QFileDialog;
@@ -27,7 +29,7 @@ class TMainForm : public QWidget {
     QWidget* Panel1;
     QPushButton* BitBtn1;
     QPushButton* BitBtn2;
-    QFileDialog* OpenDialog1;
+    QFileDialog* OpenDialog1 = nullptr; // while the open dialog is open; null otherwise
     QRadioButton* RadioButton1;
     QRadioButton* RadioButton2;
     QWidget* Panel2;
@@ -46,10 +48,12 @@ class TMainForm : public QWidget {
 
   private:
     void CreateControls();
+    QFileDialog* CreateOpenDialog();
 
     std::unique_ptr<TBitmap> FBuffer;
     TBarcodeData FData;
     std::unique_ptr<TImageSelect> FImageSelect;
+    QString FLastFolder; // where the open dialog was last left
 };
 
 extern TMainForm* MainForm;

@@ -86,8 +86,7 @@ void TMainFormFixture::Open(std::function<void(QFileDialog*)> Choose)
 
 void TypeFileName(QFileDialog* Dialog, const QString& Path)
 {
-    // The dialog is kept between opens, and a file still selected in its list
-    // would win over the typed name.
+    // A file selected in the dialog's list would win over the typed name.
     for (auto* View : Dialog->findChildren<QAbstractItemView*>())
         if (View->selectionModel())
             View->selectionModel()->clearSelection();

@@ -11,6 +11,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFontInfo>
 #include <QLineEdit>
@@ -24,6 +25,11 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <sys/resource.h>
+#include <thread>
 
 #include <functional>
 
@@ -192,6 +198,50 @@ TEST_F(OpenFileTest, DialogStartsInTheSampleFolderAndKeepsTheCurrentDirectory)
     EXPECT_EQ(FilterTexts, QStringList({"ビットマップファイル(*.bmp)", "全てのファイル(*.*)"}));
     EXPECT_EQ(QDir::currentPath(), QDir(Folder.path()).absolutePath());
     EXPECT_EQ(Result(), Digits) << "the new picture is decoded with the existing selection";
+}
+
+TEST_F(OpenFileTest, AnIdleWindowDoesNothingWhileTheFolderChanges)
+{
+    Drag({0, 50}, {300, 50});
+    OpenSample("ean.bmp");
+    ASSERT_EQ(Result(), Digits);
+
+    // Files come and go in the folder the dialog showed, while the window
+    // only waits for events: it must spend next to no processor time.
+    std::atomic<bool> Stop = false;
+    std::thread Changer([&] {
+        for (int I = 0; !Stop; ++I) {
+            QFile File(Samples.filePath(QString("changing-%1.bmp").arg(I % 50)));
+            if (File.open(QIODevice::WriteOnly))
+                File.write("x");
+            File.close();
+            if (I % 50 == 49)
+                for (int J = 0; J < 50; ++J)
+                    QFile::remove(Samples.filePath(QString("changing-%1.bmp").arg(J)));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    // The processor time of the window's thread and the threads Qt started for
+    // it, but not of the thread changing the files.
+    const auto ProcessorTime = [] {
+        rusage Usage{};
+        getrusage(RUSAGE_THREAD, &Usage);
+        return Usage.ru_utime.tv_sec * 1e3 + Usage.ru_utime.tv_usec / 1e3 +
+               Usage.ru_stime.tv_sec * 1e3 + Usage.ru_stime.tv_usec / 1e3;
+    };
+    const double Before = ProcessorTime();
+    QEventLoop Idle;
+    QTimer::singleShot(2000, &Idle, &QEventLoop::quit);
+    Idle.exec();
+    const double Spent = ProcessorTime() - Before;
+    Stop = true;
+    Changer.join();
+    EXPECT_LT(Spent, 100) << "milliseconds of processor time while idle for 2 s";
+
+    // The next open still starts in the sample folder.
+    OpenSample("UPPER.BMP");
+    EXPECT_EQ(DialogFolder, Samples.absolutePath());
+    EXPECT_EQ(Result(), Digits);
 }
 
 TEST_F(OpenFileTest, PictureKindsByExtension)
