@@ -103,6 +103,17 @@ void TMainForm::CreateControls()
     setTabOrder(BitBtn2, RadioButton1);
     setTabOrder(RadioButton1, RadioButton2);
     setTabOrder(RadioButton2, Edit1);
+    // The symbology buttons are one group with one tab stop, the checked
+    // button; the arrow keys move within the group.
+    for (auto* Button : {RadioButton1, RadioButton2})
+        connect(Button, &QRadioButton::toggled, this, [this] { UpdateGroupTabStop(); });
+    UpdateGroupTabStop();
+}
+
+void TMainForm::UpdateGroupTabStop()
+{
+    for (auto* Button : {RadioButton1, RadioButton2})
+        Button->setFocusPolicy(Button->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
 QFileDialog* TMainForm::CreateOpenDialog()
@@ -196,8 +207,12 @@ void TMainForm::PaintBox1Paint(TObject* Sender)
     const TSelectionRead Read =
         ReadSelection(Rows, FImageSelect->Rect(),
                       RadioButton2->isChecked() ? TSymbology::Jan : TSymbology::Code39, FData);
-    if (Read.Status != TSelectionRead::TStatus::NothingToScan)
+    // The box shows the text from its start, as an edit box does when its
+    // text is set: a long message is read from its first word.
+    if (Read.Status != TSelectionRead::TStatus::NothingToScan) {
         Edit1->setText(QString::fromStdString(Read.Text));
+        Edit1->setCursorPosition(0);
+    }
 
     // 6. The overlay.
     FImageSelect->DrawSelection(Canvas);

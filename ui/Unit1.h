@@ -49,6 +49,7 @@ class TMainForm : public QWidget {
   private:
     void CreateControls();
     QFileDialog* CreateOpenDialog();
+    void UpdateGroupTabStop();
 
     std::unique_ptr<TBitmap> FBuffer;
     TBarcodeData FData;

@@ -122,6 +122,51 @@ TEST_F(MainFormTest, SymbologyTakesEffectAtTheNextRepaint)
     EXPECT_EQ(Result(), "太線が細線に比べて充分な太さがありません。");
 }
 
+TEST_F(MainFormTest, TabVisitsEachControlOnceAndTheGroupAtItsCheckedButton)
+{
+    Form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Form));
+    Form.BitBtn1->setFocus();
+    const auto Tab = [&](Qt::KeyboardModifiers Modifiers = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Modifiers);
+        return QApplication::focusWidget();
+    };
+    EXPECT_EQ(Tab(), Form.BitBtn2);
+    EXPECT_EQ(Tab(), Form.RadioButton2) << "JAN, checked at start";
+    EXPECT_EQ(Tab(), Form.Edit1);
+    EXPECT_EQ(Tab(Qt::ShiftModifier), Form.RadioButton2);
+
+    // The arrow keys move within the group, laid out in a row, and check the
+    // button they reach.
+    QTest::keyClick(Form.RadioButton2, Qt::Key_Left);
+    EXPECT_EQ(QApplication::focusWidget(), Form.RadioButton1);
+    EXPECT_TRUE(Form.RadioButton1->isChecked());
+    EXPECT_EQ(Tab(), Form.Edit1);
+    EXPECT_EQ(Tab(Qt::ShiftModifier), Form.RadioButton1) << "now the checked one";
+    EXPECT_EQ(Tab(Qt::ShiftModifier), Form.BitBtn2);
+    Form.RadioButton1->setFocus();
+    QTest::keyClick(Form.RadioButton1, Qt::Key_Right);
+    EXPECT_TRUE(Form.RadioButton2->isChecked());
+}
+
+TEST_F(MainFormTest, TheResultBoxShowsTheStartOfALongMessage)
+{
+    // A picture whose bars read as CODE39 give its longest message.
+    Paste(EanPicture());
+    Form.RadioButton1->setChecked(true);
+    Drag({0, 50}, {300, 50});
+    ASSERT_EQ(Result(), "太線が細線に比べて充分な太さがありません。");
+    EXPECT_EQ(Form.Edit1->cursorPosition(), 0);
+    // The first glyph is drawn at the box's left, not scrolled out of it.
+    const QRect Text = Form.Edit1->contentsRect();
+    const QImage Box = Form.Edit1->grab().toImage();
+    bool InkNearLeft = false;
+    for (int Y = Text.top(); Y < Text.bottom() && !InkNearLeft; ++Y)
+        for (int X = Text.left(); X < Text.left() + 12 && !InkNearLeft; ++X)
+            InkNearLeft = qGray(Box.pixel(X, Y)) < 128;
+    EXPECT_TRUE(InkNearLeft);
+}
+
 TEST_F(MainFormTest, PasteWithoutAPictureChangesNothing)
 {
     Paste(EanPicture());
