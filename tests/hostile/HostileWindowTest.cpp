@@ -104,17 +104,8 @@ TEST_F(HostilePicturesInTheWindow, AnUnreadableClipboardPictureChangesNothing)
     QGuiApplication::clipboard()->setMimeData(Garbage);
     ASSERT_TRUE(QGuiApplication::clipboard()->mimeData()->hasImage());
 
-    QString Message;
-    bool Closed = false;
     QTest::mouseClick(Form.BitBtn1, Qt::LeftButton);
-    WhenModal([&](QWidget* Modal) {
-        if (auto* Box = qobject_cast<QMessageBox*>(Modal)) {
-            Message = Box->text();
-            Box->accept();
-        }
-        Closed = true;
-    });
-    ASSERT_TRUE(WaitFor([&] { return Closed; })) << "no message box";
+    const QString Message = CloseNextMessage();
     EXPECT_EQ(Message, "the picture on the clipboard cannot be read");
     EXPECT_EQ(Result(), Before);
     EXPECT_EQ(this->Shown(), Shown);

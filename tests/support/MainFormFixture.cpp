@@ -103,9 +103,14 @@ void TMainFormFixture::OpenFile(const QString& Path)
 
 QString TMainFormFixture::OpenFileExpectingMessage(const QString& Path)
 {
+    OpenFile(Path);
+    return CloseNextMessage();
+}
+
+QString TMainFormFixture::CloseNextMessage()
+{
     QString Text;
     bool Closed = false;
-    OpenFile(Path);
     WhenModal([&](QWidget* Modal) {
         if (auto* Box = qobject_cast<QMessageBox*>(Modal)) {
             Text = Box->text();

@@ -44,6 +44,8 @@ class TMainFormFixture : public testing::Test {
     void OpenFile(const QString& Path);
     // Opens Path and, when that shows a message box, closes it; returns its text.
     QString OpenFileExpectingMessage(const QString& Path);
+    // Waits for the next message box, closes it and returns its text.
+    QString CloseNextMessage();
 
     QString Result() const { return Form.Edit1->text(); }
     QImage Shown();
