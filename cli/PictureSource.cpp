@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QImageReader>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -105,13 +106,16 @@ bool TPictureSource::IsPlain(const std::optional<TBitmapLayout>& Layout) const
 const std::uint8_t* TPictureSource::PlainRow(std::int32_t Y)
 {
     const qint64 Stored = FLayout.TopDown ? Y : FLayout.Height - 1 - Y;
-    FStored.resize(static_cast<std::size_t>(FLayout.Stride));
+    const qint64 BytesPerPixel = FLayout.BitsPerPixel / 8;
+    const std::size_t Columns =
+        static_cast<std::size_t>(FColumns >= 0 ? std::min(FColumns, FWidth) : FWidth);
+    const qint64 Bytes = BytesPerPixel * static_cast<qint64>(Columns);
+    FStored.resize(static_cast<std::size_t>(Bytes));
     if (!FDevice->seek(FLayout.PixelOffset + FLayout.Stride * Stored) ||
-        FDevice->read(reinterpret_cast<char*>(FStored.data()), FLayout.Stride) != FLayout.Stride)
+        FDevice->read(reinterpret_cast<char*>(FStored.data()), Bytes) != Bytes)
         throw Exception("cannot read row " + std::to_string(Y));
-    const std::size_t BytesPerPixel = FLayout.BitsPerPixel / 8;
-    FPlain.resize(3 * static_cast<std::size_t>(FWidth));
-    for (std::size_t X = 0; X < static_cast<std::size_t>(FWidth); ++X)
-        std::memcpy(&FPlain[3 * X], &FStored[BytesPerPixel * X], 3);
+    FPlain.resize(3 * Columns);
+    for (std::size_t X = 0; X < Columns; ++X)
+        std::memcpy(&FPlain[3 * X], &FStored[static_cast<std::size_t>(BytesPerPixel) * X], 3);
     return FPlain.data();
 }

@@ -30,8 +30,13 @@ class TPictureSource {
     std::int32_t Height() const { return FHeight; }
 
     // Row Y (0 <= Y < Height) in 24-bit blue-green-red pixels, composed onto
-    // white. Valid until the next call.
+    // white. Valid until the next call. After LimitColumns(End), only its
+    // first End columns may be read.
     const std::uint8_t* Row(std::int32_t Y);
+
+    // Tells that no column at or beyond End (0 <= End <= Width) will be read,
+    // so that a plain bitmap's rows are read and held only up to it.
+    void LimitColumns(std::int32_t End) { FColumns = End; }
 
   private:
     bool IsPlain(const std::optional<TBitmapLayout>& Layout) const;
@@ -44,5 +49,6 @@ class TPictureSource {
     std::int32_t FWidth = 0, FHeight = 0;
     TBitmap FRow, FWhole;
     std::int32_t FRowsRead = 0;
+    std::int32_t FColumns = -1; // the columns a row holds; -1 all
     std::vector<std::uint8_t> FStored, FPlain;
 };

@@ -5,6 +5,7 @@
 #include "decode/Explain.h"
 #include "select/ReadSelection.h"
 #include "select/ReadTolerant.h"
+#include "select/ScanLine.h"
 #include "toolkit/Exception.h"
 
 #include <QCommandLineParser>
@@ -361,6 +362,12 @@ TExitStatus ScanFile(const std::string& File, const TOptions& Options, TReaders&
     const TPixelRows Rows{Picture->Width(), Picture->Height(),
                           [&](std::int32_t Y) { return Picture->Row(Y); }};
     const TRect Selection = SelectionFor(Options, *Picture);
+    // Only the columns the reading can use are read from a plain bitmap: those
+    // left of the selection's right edge, and of the sampler's reach.
+    std::int32_t Columns = std::clamp(Selection.Right, 0, Picture->Width());
+    if (!Options.Tolerant)
+        Columns = std::min(Columns, SampledColumns);
+    Picture->LimitColumns(Columns);
     const TSelectionRead Read =
         Options.Tolerant ? Readers.Tolerant.Read(Rows, Selection, Options.Symbology,
                                                  {.Columns = true,

@@ -11,7 +11,7 @@ constexpr std::int32_t RowBytes = 32768;
 constexpr std::int32_t BytesPerPixel = 3;
 // Column 10922's red byte has the index 32768, the first outside the row.
 constexpr std::int32_t ReadableColumns = (RowBytes - 1 - 2) / BytesPerPixel + 1;
-static_assert(ReadableColumns == 10922);
+static_assert(ReadableColumns == SampledColumns);
 
 // The gray weights in thousandths. Scaling by 1000 turns "the gray level rounds
 // below 127", i.e. "the weighted sum is below 126.5", into an exact integer test.

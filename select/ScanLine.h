@@ -14,6 +14,9 @@
 // not recreated, so a caller that keeps it allocates nothing when sizes repeat.
 // The caller guarantees 0 <= Left and Right <= the row's width; Right <= Left
 // leaves Cells empty.
+// The columns the sampler can read: it reads no pixel at or beyond this column.
+inline constexpr std::int32_t SampledColumns = 10922;
+
 void SampleScanLine(const std::uint8_t* Row, std::int32_t Left, std::int32_t Right,
                     TBarcodeData& Cells);
 

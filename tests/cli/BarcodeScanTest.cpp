@@ -492,6 +492,30 @@ TEST_F(BarcodeScanTest, HostileInputIsRefusedAtOnce)
     EXPECT_EQ(Run.Status, 2);
     EXPECT_TRUE(Run.Err.contains("the picture is too large: 500000000 x 1 pixels"))
         << Run.Err.toStdString();
+
+    // One 30,000,000 pixels wide, within the limit: only the columns the
+    // reading can use are read (the exact reading's sampler stops at column
+    // 10,922), not the 90 MB row, twice over.
+    const qint32 Within = 30000000;
+    std::memcpy(Header.data() + 18, &Within, 4);
+    const QString Wider = PicturePath("scan-wide-within.bmp");
+    QFile WithinFile(Wider);
+    ASSERT_TRUE(WithinFile.open(QIODevice::WriteOnly));
+    WithinFile.write(Header);
+    ASSERT_TRUE(WithinFile.resize(54 + qint64{Within} * 3));
+    WithinFile.close();
+    QProcess Measured;
+    Measured.start(PYTHON_EXECUTABLE,
+                   {"-c",
+                    "import resource, subprocess, sys\n"
+                    "run = subprocess.run(sys.argv[1:], capture_output=True)\n"
+                    "print(run.returncode, resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)",
+                    BARCODE_SCAN, "--row", "0", Wider});
+    ASSERT_TRUE(Measured.waitForFinished(60000));
+    const QStringList Figures = QString::fromUtf8(Measured.readAllStandardOutput()).split(' ');
+    ASSERT_EQ(Figures.size(), 2);
+    EXPECT_EQ(Figures[0].toInt(), 1) << "a row of ink: the range error";
+    EXPECT_LT(Figures[1].trimmed().toLongLong(), 150 * 1024) << "kilobytes at most, resident";
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // Picture loading on arbitrary bytes: as a file of each known extension through
 // the window's picture container, and through barcode-scan's reading path.
 // Each load gives a picture or raises Exception, and a loaded picture's middle
-// row can be read.
+// row can be read, whole or up to the column barcode-scan limits it to.
 
 #include "cli/PictureSource.h"
 #include "select/ReadSelection.h"
@@ -55,8 +55,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     }
     try {
         TPictureSource Source(Path.toStdString());
-        ReadMiddleRow(Source.Width(), Source.Height(),
-                      [&](std::int32_t Y) { return Source.Row(Y); });
+        // Rows held only up to some column, as barcode-scan asks for them,
+        // read up to that column.
+        const std::int32_t Columns = Data[0] / std::size(Extensions) % 2 == 0
+                                         ? Source.Width()
+                                         : Source.Width() / 2;
+        Source.LimitColumns(Columns);
+        ReadMiddleRow(Columns, Source.Height(), [&](std::int32_t Y) { return Source.Row(Y); });
     } catch (const Exception&) {
     }
     QFile::remove(Path);
