@@ -65,6 +65,7 @@ TPictureSource::TPictureSource(const std::string& File)
     if (IsPlain(Layout)) {
         FLayout = *Layout;
         FWidth = static_cast<std::int32_t>(Layout->Width);
+        FColumns = FWidth;
         FHeight = static_cast<std::int32_t>(Layout->Height);
     } else {
         FPicture = ReadPicture(*FDevice, File, nullptr);
@@ -107,8 +108,7 @@ const std::uint8_t* TPictureSource::PlainRow(std::int32_t Y)
 {
     const qint64 Stored = FLayout.TopDown ? Y : FLayout.Height - 1 - Y;
     const qint64 BytesPerPixel = FLayout.BitsPerPixel / 8;
-    const std::size_t Columns =
-        static_cast<std::size_t>(FColumns >= 0 ? std::min(FColumns, FWidth) : FWidth);
+    const auto Columns = static_cast<std::size_t>(FColumns);
     const qint64 Bytes = BytesPerPixel * static_cast<qint64>(Columns);
     FStored.resize(static_cast<std::size_t>(Bytes));
     if (!FDevice->seek(FLayout.PixelOffset + FLayout.Stride * Stored) ||

@@ -49,6 +49,6 @@ class TPictureSource {
     std::int32_t FWidth = 0, FHeight = 0;
     TBitmap FRow, FWhole;
     std::int32_t FRowsRead = 0;
-    std::int32_t FColumns = -1; // the columns a row holds; -1 all
+    std::int32_t FColumns = 0; // the columns a plain row holds: the width, or less when limited
     std::vector<std::uint8_t> FStored, FPlain;
 };

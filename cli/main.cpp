@@ -146,10 +146,14 @@ void Print(const std::string& Line)
 // control characters or bytes that are not UTF-8, which could forge a line
 // or drive the terminal, in the shell's $'...' form everywhere, as GNU tools
 // show it. InQuotes: whether a plain name gets its double quotes.
+bool IsUtf8(const std::string& Bytes)
+{
+    return QString::fromStdString(Bytes).toStdString() == Bytes;
+}
+
 std::string Quoted(const std::string& Name, bool InQuotes = true)
 {
-    const bool Plain = QString::fromStdString(Name).toStdString() == Name &&
-                       std::none_of(Name.begin(), Name.end(), [](char C) {
+    const bool Plain = IsUtf8(Name) && std::none_of(Name.begin(), Name.end(), [](char C) {
                            return static_cast<unsigned char>(C) < 0x20 || C == 0x7F;
                        });
     if (Plain)
@@ -183,8 +187,7 @@ std::string Quoted(const std::string& Name, bool InQuotes = true)
         if (Byte >= 0x80) {
             Length = Byte >= 0xF0 ? 4 : Byte >= 0xE0 ? 3 : Byte >= 0xC0 ? 2 : 0;
             const std::string Sequence = Length ? Name.substr(I, Length) : std::string();
-            if (Length == 0 || Sequence.size() != Length ||
-                QString::fromStdString(Sequence).toStdString() != Sequence)
+            if (Length == 0 || Sequence.size() != Length || !IsUtf8(Sequence))
                 Length = 0;
         }
         if (Printable && Length > 0) {
@@ -196,6 +199,11 @@ std::string Quoted(const std::string& Name, bool InQuotes = true)
         Shown += Escape;
     }
     return Shown + "'";
+}
+
+QString ModeName(const TOptions& Options)
+{
+    return Options.Tolerant ? "tolerant" : "exact";
 }
 
 QJsonObject JsonOf(const QString& File, const TOptions& Options, const TSelectionRead& Read)
@@ -212,7 +220,7 @@ QJsonObject JsonOf(const QString& File, const TOptions& Options, const TSelectio
     };
     if (Ok && Options.Symbology == TSymbology::Jan && Read.Text.size() == 13)
         Object["checkDigitValid"] = JanCheckDigitIsValid(Read.Text);
-    Object["mode"] = Options.Tolerant ? "tolerant" : "exact";
+    Object["mode"] = ModeName(Options);
     if (Read.Tolerant) {
         const TTolerantFind& Find = *Read.Tolerant;
         QJsonArray Lines;
@@ -310,7 +318,7 @@ TExitStatus Unreadable(const std::string& File, const TOptions& Options, std::st
         Print(QJsonDocument(QJsonObject{{"file", QString::fromStdString(File)},
                                         {"ok", false},
                                         {"error", QString::fromStdString(Reason)},
-                                        {"mode", Options.Tolerant ? "tolerant" : "exact"}})
+                                        {"mode", ModeName(Options)}})
                   .toJson(QJsonDocument::Compact)
                   .toStdString());
     return Unusable;
@@ -345,7 +353,6 @@ std::vector<std::string> Explanation(const TOptions& Options, TReaders& Readers,
 TExitStatus ScanFile(const std::string& File, const TOptions& Options, TReaders& Readers)
 {
     LibraryMessages.clear();
-    const std::string& Name = File;
     std::unique_ptr<TPictureSource> Picture;
     TStandardErrorCapture Capture;
     try {
@@ -354,7 +361,7 @@ TExitStatus ScanFile(const std::string& File, const TOptions& Options, TReaders&
     } catch (const Exception& Error) {
         Capture.Release();
         // The picture's messages begin with the quoted name.
-        const std::string Prefix = "\"" + Name + "\": ";
+        const std::string Prefix = "\"" + File + "\": ";
         const std::string& Message = Error.Message();
         return Unreadable(File, Options,
                           Message.rfind(Prefix, 0) == 0 ? Message.substr(Prefix.size()) : Message);
@@ -392,7 +399,7 @@ TExitStatus ScanFile(const std::string& File, const TOptions& Options, TReaders&
         }
         Print(QJsonDocument(Object).toJson(QJsonDocument::Compact).toStdString());
     } else {
-        Print((Options.Files.size() > 1 ? Quoted(Name, false) + ": " : std::string()) + Read.Text);
+        Print((Options.Files.size() > 1 ? Quoted(File, false) + ": " : std::string()) + Read.Text);
         for (const auto& Line : Explained)
             Print("  " + Line);
     }
@@ -413,7 +420,7 @@ int main(int argc, char** argv)
     std::map<std::string, std::string> NamesByPlaceholder;
     for (int I = 1; I < argc && I < Arguments.size(); ++I) {
         const std::string Bytes = argv[I];
-        if (QString::fromStdString(Bytes).toStdString() == Bytes)
+        if (IsUtf8(Bytes))
             continue;
         Arguments[I] = QString("\u0001argument %1").arg(I);
         NamesByPlaceholder[Arguments[I].toStdString()] = Bytes;

@@ -51,8 +51,8 @@ template <std::size_t N> std::uint32_t WidestMask(const std::array<float, N>& Wi
     return Mask;
 }
 
-// Narrowest wide over widest narrow, with Mask marking the wide elements; and
-// the means of each, added to Wide and Narrow.
+// Narrowest wide over widest narrow, with Mask marking the wide elements; the
+// widths of each kind are added to Wide and Narrow.
 template <std::size_t N>
 float Separation(const std::array<float, N>& Widths, std::uint32_t Mask, float& Wide, float& Narrow)
 {

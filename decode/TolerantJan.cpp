@@ -192,7 +192,7 @@ class TJanAttempt {
         if (!GuardFits(JanGroups[CentreGuardGroup]))
             return Fail(Trace, "centre guard");
         ++Trace.Progress;
-        if (!ReadHalf(FirstRightDigitGroup, RightPatterns, "right", Text, Parity.data(), Trace))
+        if (!ReadHalf(FirstRightDigitGroup, RightPatterns, "right", Text, nullptr, Trace))
             return false;
         if (!GuardFits(JanGroups[RightGuardGroup]))
             return Fail(Trace, "right guard");
@@ -243,8 +243,9 @@ class TJanAttempt {
         return true;
     }
 
-    // The six digits of a half from group FirstGroup on, appended to Text with
-    // their parities; false, with the verdict naming the digit, when one fails.
+    // The six digits of a half from group FirstGroup on, appended to Text, and
+    // their parities to Parity when given; false, with the verdict naming the
+    // digit, when one fails.
     template <std::size_t N>
     bool ReadHalf(std::size_t FirstGroup, const std::array<TDigitPattern, N>& Set, const char* Half,
                   std::string& Text, std::int32_t* Parity, TRowTrace& Trace) const
@@ -257,7 +258,8 @@ class TJanAttempt {
                 return Fail(Trace, std::string(Half) + " digit " + std::to_string(Position + 1));
             ++Trace.Progress;
             Text += DigitChar(Match.Pattern->Digit);
-            Parity[Position] = Match.Pattern->Parity;
+            if (Parity)
+                Parity[Position] = Match.Pattern->Parity;
         }
         return true;
     }

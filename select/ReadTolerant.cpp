@@ -82,54 +82,65 @@ bool TTolerantReader::ReadLine(const std::uint8_t* Gray, std::int32_t Length, st
                 return Candidate.Text == Symbol.Text &&
                        Overlap(Start, End, Candidate.Start, Candidate.End);
             });
-        if (Same == FCandidates.end()) {
-            FCandidates.push_back({Symbol.Text, Start, End, Symbol.Reversed, Line, Line, {Line}});
-        } else if (Same->Lines.back() != Line) {
+        if (Same == FCandidates.end())
+            FCandidates.push_back({Symbol.Text, Start, End, Symbol.Reversed, {Line}});
+        else if (Same->Lines.back() != Line)
             Same->Lines.push_back(Line);
-            Same->FirstLine = std::min(Same->FirstLine, Line);
-            Same->LastLine = std::max(Same->LastLine, Line);
-        }
     }
     return !Symbols.empty();
 }
 
+namespace {
+
+// The first and the last of the lines that read a candidate.
+template <typename TCandidate> std::pair<std::int32_t, std::int32_t> Extent(const TCandidate& Of)
+{
+    const auto [First, Last] = std::minmax_element(Of.Lines.begin(), Of.Lines.end());
+    return {*First, *Last};
+}
+
+} // namespace
+
 bool TTolerantReader::Disputed(const TCandidate& Candidate) const
 {
-    for (const auto& Other : FCandidates)
-        if (Other.Text != Candidate.Text &&
-            Overlap(Candidate.Start, Candidate.End, Other.Start, Other.End) &&
-            Candidate.FirstLine <= Other.LastLine && Other.FirstLine <= Candidate.LastLine &&
+    const auto [First, Last] = Extent(Candidate);
+    for (const auto& Other : FCandidates) {
+        if (Other.Text == Candidate.Text ||
+            !Overlap(Candidate.Start, Candidate.End, Other.Start, Other.End))
+            continue;
+        const auto [OtherFirst, OtherLast] = Extent(Other);
+        if (First <= OtherLast && OtherFirst <= Last &&
             Other.Lines.size() * OutvotedBy >= Candidate.Lines.size())
             return true;
+    }
     return false;
 }
 
 const TTolerantReader::TCandidate* TTolerantReader::Confirmed(std::size_t Needed, float Centre,
                                                               bool Dominant) const
 {
-    const TCandidate* Best = nullptr;
-    bool Tied = false;
-    const auto Better = [&](const TCandidate& Candidate) {
-        if (Dominant && Candidate.Lines.size() != Best->Lines.size())
-            return Candidate.Lines.size() > Best->Lines.size();
-        const auto Distance = [&](const TCandidate& Of) {
-            return std::fabs((Of.Start + Of.End) / 2 - Centre);
-        };
-        return Distance(Candidate) < Distance(*Best);
+    const auto Counts = [&](const TCandidate& Candidate) {
+        return Candidate.Lines.size() >= Needed && !Disputed(Candidate);
     };
-    for (const auto& Candidate : FCandidates) {
-        if (Candidate.Lines.size() < Needed || Disputed(Candidate))
-            continue;
-        if (!Best || Better(Candidate)) {
-            Tied = Best && Dominant && Best->Lines.size() == Candidate.Lines.size() &&
-                   Best->Text != Candidate.Text;
+    const auto Distance = [&](const TCandidate& Of) {
+        return std::fabs((Of.Start + Of.End) / 2 - Centre);
+    };
+    const auto Better = [&](const TCandidate& Candidate, const TCandidate& Best) {
+        if (Dominant && Candidate.Lines.size() != Best.Lines.size())
+            return Candidate.Lines.size() > Best.Lines.size();
+        return Distance(Candidate) < Distance(Best);
+    };
+    const TCandidate* Best = nullptr;
+    for (const auto& Candidate : FCandidates)
+        if (Counts(Candidate) && (!Best || Better(Candidate, *Best)))
             Best = &Candidate;
-        } else if (Dominant && Best->Lines.size() == Candidate.Lines.size() &&
-                   Best->Text != Candidate.Text) {
-            Tied = true;
-        }
-    }
-    return Tied ? nullptr : Best;
+    // Another text read on as many lines leaves none the one most in view.
+    if (Best && Dominant)
+        for (const auto& Candidate : FCandidates)
+            if (Counts(Candidate) && Candidate.Text != Best->Text &&
+                Candidate.Lines.size() == Best->Lines.size())
+                return nullptr;
+    return Best;
 }
 
 const TTolerantReader::TCandidate* TTolerantReader::Search(const TLineSource& Lines,

@@ -28,12 +28,12 @@ class TTolerantReader {
     // picture. A text counts when it is read on two rows at overlapping places
     // (one row suffices for JAN when the selection is one row high) and no
     // other text was read at an overlapping place among those rows, but on
-    // fewer than a quarter as many rows as the text; reading
-    // stops at the first that counts, and of several counting at once the one
-    // nearest the middle of the selection wins (with Options.Dominant, every
-    // line is read and the text read on the most lines wins). A JAN text has
-    // passed its check digit. With Options.Columns, the columns are read the
-    // same way when no row reads.
+    // fewer than a quarter as many rows as the text. Reading stops at the
+    // first text that counts; of several counting at once, the one nearest
+    // the middle of the selection wins (with Options.Dominant, every line is
+    // read and the text read on the most lines wins). A JAN text has passed
+    // its check digit. With Options.Columns, the columns are read the same way
+    // when no row reads.
     //
     // When nothing counts, the result is the exact reading of the selection
     // (ReadSelection), so that a failure names the exact decoder's test. An
@@ -54,8 +54,7 @@ class TTolerantReader {
         std::string Text;
         float Start, End; // in the picture's pixels along the line
         bool Reversed;
-        std::int32_t FirstLine, LastLine; // the extent of the lines that read it
-        std::vector<std::int32_t> Lines;
+        std::vector<std::int32_t> Lines; // that read it, in reading order
     };
 
     struct TLineEnds {

@@ -461,6 +461,19 @@ TEST_F(BarcodeScanTest, PlainBitmapsAreReadRowByRow)
         }
 }
 
+// A plain 24-bit bitmap Width pixels wide and one high, all ink: a sparse file
+// of a header and zeros.
+QString SparseWideBitmap(const QString& Name, qint32 Width)
+{
+    QByteArray Header = PlainBitmap(QImage(1, 1, QImage::Format_RGB32), 24, false).left(54);
+    std::memcpy(Header.data() + 18, &Width, 4);
+    QFile File(PicturePath(Name));
+    EXPECT_TRUE(File.open(QIODevice::WriteOnly));
+    File.write(Header);
+    EXPECT_TRUE(File.resize(54 + qint64{Width} * 3));
+    return File.fileName();
+}
+
 TEST_F(BarcodeScanTest, HostileInputIsRefusedAtOnce)
 {
     // Endless standard input is cut at the most a picture may take.
@@ -476,15 +489,7 @@ TEST_F(BarcodeScanTest, HostileInputIsRefusedAtOnce)
 
     // A plain bitmap 500,000,000 pixels wide: a sparse file of a header and
     // zeros, refused before a row is read.
-    QByteArray Header = PlainBitmap(QImage(1, 1, QImage::Format_RGB32), 24, false).left(54);
-    const qint32 Width = 500000000;
-    std::memcpy(Header.data() + 18, &Width, 4);
-    const QString Wide = PicturePath("scan-wide.bmp");
-    QFile File(Wide);
-    ASSERT_TRUE(File.open(QIODevice::WriteOnly));
-    File.write(Header);
-    ASSERT_TRUE(File.resize(54 + qint64{Width} * 3));
-    File.close();
+    const QString Wide = SparseWideBitmap("scan-wide.bmp", 500000000);
     QElapsedTimer Timer;
     Timer.start();
     const TRun Run = Scan({Wide});
@@ -496,14 +501,7 @@ TEST_F(BarcodeScanTest, HostileInputIsRefusedAtOnce)
     // One 30,000,000 pixels wide, within the limit: only the columns the
     // reading can use are read (the exact reading's sampler stops at column
     // 10,922), not the 90 MB row, twice over.
-    const qint32 Within = 30000000;
-    std::memcpy(Header.data() + 18, &Within, 4);
-    const QString Wider = PicturePath("scan-wide-within.bmp");
-    QFile WithinFile(Wider);
-    ASSERT_TRUE(WithinFile.open(QIODevice::WriteOnly));
-    WithinFile.write(Header);
-    ASSERT_TRUE(WithinFile.resize(54 + qint64{Within} * 3));
-    WithinFile.close();
+    const QString Wider = SparseWideBitmap("scan-wide-within.bmp", 30000000);
     QProcess Measured;
     Measured.start(PYTHON_EXECUTABLE,
                    {"-c",
