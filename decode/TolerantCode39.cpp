@@ -40,11 +40,15 @@ struct TCharacterRead {
 // The indexes of the Count widest of Widths.
 template <std::size_t N> std::uint32_t WidestMask(const std::array<float, N>& Widths, int Count)
 {
+    // Widest first, the earlier of equal widths first: an insertion sort, as
+    // std::stable_sort would take a buffer from the heap.
     std::array<std::size_t, N> Order{};
-    for (std::size_t I = 0; I < N; ++I)
-        Order[I] = I;
-    std::stable_sort(Order.begin(), Order.end(),
-                     [&](std::size_t A, std::size_t B) { return Widths[A] > Widths[B]; });
+    for (std::size_t I = 0; I < N; ++I) {
+        std::size_t At = I;
+        for (; At > 0 && Widths[Order[At - 1]] < Widths[I]; --At)
+            Order[At] = Order[At - 1];
+        Order[At] = I;
+    }
     std::uint32_t Mask = 0;
     for (int I = 0; I < Count; ++I)
         Mask |= 1u << Order[I];
@@ -122,7 +126,7 @@ float CharacterWidth(const TEdgeRow& Row, std::int32_t First)
 
 // One attempt to read a symbol whose start character begins with bar run
 // First. On success Last is the symbol's last run (the stop's last bar).
-bool ReadSymbol(const TEdgeRow& Row, std::int32_t First, TRowSymbol& Symbol, TRowTrace& Trace,
+bool ReadSymbol(const TEdgeRow& Row, std::int32_t First, TRowSymbol& Symbol, TAttemptTrace& Trace,
                 std::int32_t& Last)
 {
     // Every character, the stop included, is followed by a run: a gap or the
@@ -139,37 +143,35 @@ bool ReadSymbol(const TEdgeRow& Row, std::int32_t First, TRowSymbol& Symbol, TRo
     const TCharacterRead Start = ReadCharacter(Row, First, Narrow);
     if (Start.Character != Code39StartStop)
         return false;
-    Trace.Found = true;
-    Trace.Start = Row.RunStart(First);
-    Trace.End = Row.RunEnd(First + Code39Elements - 1);
-    Trace.Module = Narrow;
-    Trace.Progress = 0;
-    Trace.Characters.push_back({Start.Character, Start.Distance});
+    const float Left = Row.RunStart(First);
+    float Right = Row.RunEnd(First + Code39Elements - 1);
+    Trace.Begin(Left, Right, Narrow);
+    Trace.Character(Start.Character, Start.Distance);
 
-    const auto Fail = [&](std::string Verdict) {
-        Trace.Verdict = std::move(Verdict);
-        return false;
-    };
-    const auto Ordinal = [&] { return "character " + std::to_string(Trace.Characters.size() + 1); };
+    std::int32_t Characters = 1; // read so far, the start included
+    const auto Ordinal = [&] { return "character " + std::to_string(Characters + 1); };
     std::string Text;
     std::int32_t Character = First;
     for (;;) {
         const std::int32_t Gap = Character + Code39Elements;
         const std::int32_t Next = Gap + 1;
         if (!Fits(Next))
-            return Fail("no stop character before the row ends");
+            return Trace.Fail([] { return "no stop character before the row ends"; });
         if (Row.RunWidth(Gap) >= MaxGapCharacters * Width)
-            return Fail("the gap before " + Ordinal() + " is as wide as a quiet zone");
+            return Trace.Fail(
+                [&] { return "the gap before " + Ordinal() + " is as wide as a quiet zone"; });
         const float NextWidth = CharacterWidth(Row, Next);
         if (NextWidth > CharacterWidthRatio * Width || Width > CharacterWidthRatio * NextWidth)
-            return Fail(Ordinal() + " is not as wide as the one before");
+            return Trace.Fail([&] { return Ordinal() + " is not as wide as the one before"; });
         const TCharacterRead Read = ReadCharacter(Row, Next, Narrow);
-        Trace.Characters.push_back({Read.Character, Read.Distance});
+        Trace.Character(Read.Character, Read.Distance);
+        ++Characters;
         if (Read.Character == Code39Unknown)
-            return Fail("character " + std::to_string(Trace.Characters.size()) +
-                        " matches no pattern");
-        Trace.End = Row.RunEnd(Next + Code39Elements - 1);
-        ++Trace.Progress;
+            return Trace.Fail(
+                [&] { return "character " + std::to_string(Characters) + " matches no pattern"; });
+        Right = Row.RunEnd(Next + Code39Elements - 1);
+        Trace.Reached(Right);
+        Trace.Advance();
         Character = Next;
         Width = NextWidth;
         if (Read.Character == Code39StartStop)
@@ -177,12 +179,12 @@ bool ReadSymbol(const TEdgeRow& Row, std::int32_t First, TRowSymbol& Symbol, TRo
         Text += Read.Character;
     }
     if (Text.empty())
-        return Fail("no character between start and stop");
+        return Trace.Fail([] { return "no character between start and stop"; });
     if (Row.RunWidth(Character + Code39Elements) < QuietZoneCharacters * Width)
-        return Fail("right quiet zone");
-    ++Trace.Progress;
-    Trace.Verdict = "read";
-    Symbol = {Text, Trace.Start, Trace.End, false};
+        return Trace.Fail([] { return "right quiet zone"; });
+    Trace.Advance();
+    Trace.Read();
+    Symbol = {Text, Left, Right, false};
     Last = Character + Code39Elements - 1;
     return true;
 }
@@ -193,9 +195,10 @@ void FindCode39Symbols(const TEdgeRow& Row, std::vector<TRowSymbol>& Found, TRow
 {
     for (std::int32_t First = 1; First < Row.RunCount(); First += 2) {
         TRowTrace Attempt;
+        TAttemptTrace Recorder(Trace ? &Attempt : nullptr);
         TRowSymbol Symbol;
         std::int32_t Last = First;
-        const bool Read = ReadSymbol(Row, First, Symbol, Attempt, Last);
+        const bool Read = ReadSymbol(Row, First, Symbol, Recorder, Last);
         if (Trace && Attempt.Progress > Trace->Progress)
             *Trace = std::move(Attempt);
         if (Read) {

@@ -163,47 +163,43 @@ class TJanAttempt {
 
     // Whether the symbol reads; Trace records how far it got either way. An
     // attempt without a quiet zone before a guard-sized start records nothing.
-    bool Read(TRowSymbol& Symbol, TRowTrace& Trace)
+    bool Read(TRowSymbol& Symbol, TAttemptTrace& Trace)
     {
         const float Left = FRow.RunStart(FFirst);
         const float Right = FRow.RunEnd(FFirst + SymbolRuns - 1);
         FModule = (Right - Left) / SymbolModules;
         if (!(FModule > 0) || FRow.RunWidth(FFirst - 1) < QuietZoneModules * FModule)
             return false;
-        Trace.Found = true;
-        Trace.Start = Left;
-        Trace.End = Right;
-        Trace.Module = FModule;
-        Trace.Progress = 0;
+        Trace.Begin(Left, Right, FModule);
         MeasureSpread();
 
         if (!GuardFits(JanGroups[LeftGuardGroup]))
-            return Fail(Trace, "left guard");
-        ++Trace.Progress;
+            return Trace.Fail([] { return "left guard"; });
+        Trace.Advance();
         std::string Text;
         std::array<std::int32_t, DigitsPerHalf> Parity{};
         if (!ReadHalf(FirstLeftDigitGroup, LeftPatterns, "left", Text, Parity.data(), Trace))
             return false;
         const char Prefix = FindJanPrefix(Parity.data(), DigitsPerHalf - 1);
         if (Prefix == '\0')
-            return Fail(Trace, "first digit (the left half's parities name none)");
-        ++Trace.Progress;
+            return Trace.Fail([] { return "first digit (the left half's parities name none)"; });
+        Trace.Advance();
         Text.insert(Text.begin(), Prefix);
         if (!GuardFits(JanGroups[CentreGuardGroup]))
-            return Fail(Trace, "centre guard");
-        ++Trace.Progress;
+            return Trace.Fail([] { return "centre guard"; });
+        Trace.Advance();
         if (!ReadHalf(FirstRightDigitGroup, RightPatterns, "right", Text, nullptr, Trace))
             return false;
         if (!GuardFits(JanGroups[RightGuardGroup]))
-            return Fail(Trace, "right guard");
-        ++Trace.Progress;
+            return Trace.Fail([] { return "right guard"; });
+        Trace.Advance();
         if (FRow.RunWidth(FFirst + SymbolRuns) < QuietZoneModules * FModule)
-            return Fail(Trace, "right quiet zone");
-        ++Trace.Progress;
+            return Trace.Fail([] { return "right quiet zone"; });
+        Trace.Advance();
         if (!JanCheckDigitIsValid(Text))
-            return Fail(Trace, "check digit");
-        ++Trace.Progress;
-        Trace.Verdict = "read";
+            return Trace.Fail([] { return "check digit"; });
+        Trace.Advance();
+        Trace.Read();
         Symbol = {Text, Left, Right, false};
         return true;
     }
@@ -248,15 +244,15 @@ class TJanAttempt {
     // digit, when one fails.
     template <std::size_t N>
     bool ReadHalf(std::size_t FirstGroup, const std::array<TDigitPattern, N>& Set, const char* Half,
-                  std::string& Text, std::int32_t* Parity, TRowTrace& Trace) const
+                  std::string& Text, std::int32_t* Parity, TAttemptTrace& Trace) const
     {
         for (std::size_t Position = 0; Position < DigitsPerHalf; ++Position) {
             const auto Match = ReadDigit(JanGroups[FirstGroup + Position].First, Set);
-            Trace.Characters.push_back(
-                {Match.Pattern ? DigitChar(Match.Pattern->Digit) : '?', Match.Distance});
+            Trace.Character(Match.Pattern ? DigitChar(Match.Pattern->Digit) : '?', Match.Distance);
             if (!Match.Pattern)
-                return Fail(Trace, std::string(Half) + " digit " + std::to_string(Position + 1));
-            ++Trace.Progress;
+                return Trace.Fail(
+                    [&] { return std::string(Half) + " digit " + std::to_string(Position + 1); });
+            Trace.Advance();
             Text += DigitChar(Match.Pattern->Digit);
             if (Parity)
                 Parity[Position] = Match.Pattern->Parity;
@@ -278,12 +274,6 @@ class TJanAttempt {
         return MatchDigit(Widths, Corrected, Set, IsBar(FFirst + Offset));
     }
 
-    static bool Fail(TRowTrace& Trace, std::string Verdict)
-    {
-        Trace.Verdict = std::move(Verdict);
-        return false;
-    }
-
     const TEdgeRow& FRow;
     const std::int32_t FFirst;
     float FModule = 0, FSpread = 0;
@@ -296,8 +286,9 @@ void FindJanSymbols(const TEdgeRow& Row, std::vector<TRowSymbol>& Found, TRowTra
     // The run after the right guard must exist: it is the right quiet zone.
     for (std::int32_t First = 1; First + SymbolRuns < Row.RunCount(); First += 2) {
         TRowTrace Attempt;
+        TAttemptTrace Recorder(Trace ? &Attempt : nullptr);
         TRowSymbol Symbol;
-        const bool Read = TJanAttempt(Row, First).Read(Symbol, Attempt);
+        const bool Read = TJanAttempt(Row, First).Read(Symbol, Recorder);
         if (Trace && Attempt.Progress > Trace->Progress)
             *Trace = std::move(Attempt);
         if (Read) {

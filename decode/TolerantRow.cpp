@@ -62,13 +62,24 @@ bool Overlap(const TRowSymbol& A, const TRowSymbol& B)
     return A.Left < B.Right && B.Left < A.Right;
 }
 
-// Adds Symbol unless the same text was found at the same place already.
-void AddOnce(std::vector<TRowSymbol>& Found, TRowSymbol Symbol)
+// Drops each symbol from First on that repeats one found before it: the same
+// text at the same place. Keeps the order of the others.
+void DropRepeats(std::vector<TRowSymbol>& Found, std::size_t First)
 {
-    for (const auto& Known : Found)
-        if (Known.Text == Symbol.Text && Overlap(Known, Symbol))
-            return;
-    Found.push_back(std::move(Symbol));
+    std::size_t Kept = First; // Found[0 .. Kept - 1] stay
+    const auto Repeats = [&](std::size_t Index) {
+        for (std::size_t Known = 0; Known < Kept; ++Known)
+            if (Found[Known].Text == Found[Index].Text && Overlap(Found[Known], Found[Index]))
+                return true;
+        return false;
+    };
+    for (std::size_t Index = First; Index < Found.size(); ++Index)
+        if (!Repeats(Index)) {
+            if (Kept != Index)
+                Found[Kept] = std::move(Found[Index]);
+            ++Kept;
+        }
+    Found.resize(Kept);
 }
 
 } // namespace
@@ -109,11 +120,7 @@ const std::vector<TRowSymbol>& TTolerantRowReader::Read(const std::uint8_t* Gray
                     Symbol = {std::move(Symbol.Text), Length - Symbol.Right, Length - Symbol.Left,
                               true};
                 }
-                std::vector<TRowSymbol> Read(std::make_move_iterator(FFound.begin() + Before),
-                                             std::make_move_iterator(FFound.end()));
-                FFound.resize(Before);
-                for (auto& Symbol : Read)
-                    AddOnce(FFound, std::move(Symbol));
+                DropRepeats(FFound, Before);
                 if (Attempt.Found) {
                     Attempt.Start = Length - Attempt.Start;
                     Attempt.End = Length - Attempt.End;

@@ -53,6 +53,56 @@ struct TRowTrace {
     std::int32_t Progress = -1; // how far the attempt got; the best attempt has the most
 };
 
+// What one attempt records of itself: into a trace when one is kept;
+// otherwise nothing, and no text is built, so that reading without a trace
+// allocates nothing.
+class TAttemptTrace {
+  public:
+    explicit TAttemptTrace(TRowTrace* Trace) : FTrace(Trace) {}
+
+    // A start with a quiet zone was found between Start and End.
+    void Begin(float Start, float End, float Module)
+    {
+        if (!FTrace)
+            return;
+        FTrace->Found = true;
+        FTrace->Start = Start;
+        FTrace->End = End;
+        FTrace->Module = Module;
+        FTrace->Progress = 0;
+    }
+    void Reached(float End)
+    {
+        if (FTrace)
+            FTrace->End = End;
+    }
+    void Character(char Character, float Distance)
+    {
+        if (FTrace)
+            FTrace->Characters.push_back({Character, Distance});
+    }
+    void Advance()
+    {
+        if (FTrace)
+            ++FTrace->Progress;
+    }
+    // Records the verdict that Verdict() returns; false, for `return Fail(...)`.
+    template <typename TVerdict> bool Fail(const TVerdict& Verdict)
+    {
+        if (FTrace)
+            FTrace->Verdict = Verdict();
+        return false;
+    }
+    void Read()
+    {
+        if (FTrace)
+            FTrace->Verdict = "read";
+    }
+
+  private:
+    TRowTrace* FTrace;
+};
+
 // Reads rows of gray levels. Keeps its buffers between calls, so that reading
 // rows of similar length allocates nothing after the first.
 class TTolerantRowReader {

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <new>
 
 namespace {
@@ -74,20 +73,37 @@ bool TTolerantReader::ReadLine(const std::uint8_t* Gray, std::int32_t Length, st
         FTraceLine = Line;
         FTraceFromColumns = FromColumns;
     }
-    for (const auto& Symbol : Symbols) {
-        const float Start = Symbol.Left + static_cast<float>(Offset);
-        const float End = Symbol.Right + static_cast<float>(Offset);
-        const auto Same =
-            std::find_if(FCandidates.begin(), FCandidates.end(), [&](const TCandidate& Candidate) {
-                return Candidate.Text == Symbol.Text &&
-                       Overlap(Start, End, Candidate.Start, Candidate.End);
-            });
-        if (Same == FCandidates.end())
-            FCandidates.push_back({Symbol.Text, Start, End, Symbol.Reversed, {Line}});
-        else if (Same->Lines.back() != Line)
-            Same->Lines.push_back(Line);
-    }
+    for (const auto& Symbol : Symbols)
+        Add(Symbol, Symbol.Left + static_cast<float>(Offset),
+            Symbol.Right + static_cast<float>(Offset), Line);
     return !Symbols.empty();
+}
+
+void TTolerantReader::Add(const TRowSymbol& Symbol, float Start, float End, std::int32_t Line)
+{
+    for (auto& Candidate : std::span(FCandidates.data(), FCandidateCount)) {
+        if (Candidate.Text == Symbol.Text && Overlap(Start, End, Candidate.Start, Candidate.End)) {
+            if (Candidate.Lines.back() != Line)
+                Candidate.Lines.push_back(Line);
+            return;
+        }
+    }
+    if (FCandidateCount == FCandidates.size())
+        FCandidates.emplace_back();
+    TCandidate& Added = FCandidates[FCandidateCount++];
+    Added.Text.assign(Symbol.Text);
+    Added.Start = Start;
+    Added.End = End;
+    Added.Reversed = Symbol.Reversed;
+    Added.Lines.assign(1, Line);
+}
+
+const std::uint8_t* TTolerantReader::Gray(const TLineSource& Lines, std::int32_t Line)
+{
+    if (Lines.FromColumns)
+        return &FColumns[static_cast<std::size_t>((Line - Lines.First) * Lines.Length)];
+    GrayRow(Lines.Picture->Row(Line), Lines.Offset, Lines.Offset + Lines.Length, FGray);
+    return FGray.data();
 }
 
 namespace {
@@ -104,7 +120,7 @@ template <typename TCandidate> std::pair<std::int32_t, std::int32_t> Extent(cons
 bool TTolerantReader::Disputed(const TCandidate& Candidate) const
 {
     const auto [First, Last] = Extent(Candidate);
-    for (const auto& Other : FCandidates) {
+    for (const auto& Other : Candidates()) {
         if (Other.Text == Candidate.Text ||
             !Overlap(Candidate.Start, Candidate.End, Other.Start, Other.End))
             continue;
@@ -131,12 +147,12 @@ const TTolerantReader::TCandidate* TTolerantReader::Confirmed(std::size_t Needed
         return Distance(Candidate) < Distance(Best);
     };
     const TCandidate* Best = nullptr;
-    for (const auto& Candidate : FCandidates)
+    for (const auto& Candidate : Candidates())
         if (Counts(Candidate) && (!Best || Better(Candidate, *Best)))
             Best = &Candidate;
     // Another text read on as many lines leaves none the one most in view.
     if (Best && Dominant)
-        for (const auto& Candidate : FCandidates)
+        for (const auto& Candidate : Candidates())
             if (Counts(Candidate) && Candidate.Text != Best->Text &&
                 Candidate.Lines.size() == Best->Lines.size())
                 return nullptr;
@@ -147,12 +163,11 @@ const TTolerantReader::TCandidate* TTolerantReader::Search(const TLineSource& Li
                                                            std::size_t Needed, TSymbology Symbology,
                                                            const TTolerantOptions& Options)
 {
-    FCandidates.clear();
+    FCandidateCount = 0;
     const TCandidate* Best = nullptr;
     FromMiddleOutward(Lines.First, Lines.Last, Lines.Middle, [&](std::int32_t Line) {
-        const std::uint8_t* Gray = Lines.Gray(Line);
-        if (ReadLine(Gray, Lines.Length, Lines.Offset, Lines.Ends, Line, Lines.FromColumns,
-                     Symbology, Options) &&
+        if (ReadLine(Gray(Lines, Line), Lines.Length, Lines.Offset, Lines.Ends, Line,
+                     Lines.FromColumns, Symbology, Options) &&
             !Options.Dominant)
             Best = Confirmed(Needed, Lines.Centre, false);
         return Best != nullptr;
@@ -160,16 +175,25 @@ const TTolerantReader::TCandidate* TTolerantReader::Search(const TLineSource& Li
     if (Options.Dominant)
         Best = Confirmed(Needed, Lines.Centre, true);
     if (!Best)
-        FDisagreed = FDisagreed ||
-                     std::any_of(FCandidates.begin(), FCandidates.end(),
-                                 [&](const TCandidate& Candidate) { return Disputed(Candidate); });
+        FDisagreed =
+            FDisagreed || std::ranges::any_of(Candidates(), [&](const TCandidate& Candidate) {
+                return Disputed(Candidate);
+            });
     return Best;
 }
 
 TSelectionRead TTolerantReader::Read(const TPixelRows& Picture, const TRect& Selection,
                                      TSymbology Symbology, const TTolerantOptions& Options)
 {
-    FCandidates.clear();
+    TSelectionRead Result;
+    Read(Picture, Selection, Symbology, Options, Result);
+    return Result;
+}
+
+void TTolerantReader::Read(const TPixelRows& Picture, const TRect& Selection, TSymbology Symbology,
+                           const TTolerantOptions& Options, TSelectionRead& Result)
+{
+    FCandidateCount = 0;
     FDisagreed = false;
     FTrace = {};
     FTraceLine = -1;
@@ -186,16 +210,19 @@ TSelectionRead TTolerantReader::Read(const TPixelRows& Picture, const TRect& Sel
         std::int64_t{Selection.Top} + (std::int64_t{Selection.Bottom} - Selection.Top) / 2;
 
     const auto Found = [&](const TCandidate& Candidate, bool FromColumns) {
-        TSelectionRead Read;
-        Read.Status = TSelectionRead::TStatus::Decoded;
-        Read.Text = Candidate.Text;
-        Read.Left = Left;
-        Read.Right = Right;
-        Read.Row = static_cast<std::int32_t>(Middle);
-        Read.Tolerant = TTolerantFind{FromColumns, Candidate.Reversed, Candidate.Lines,
-                                      static_cast<std::int32_t>(std::floor(Candidate.Start)),
-                                      static_cast<std::int32_t>(std::ceil(Candidate.End))};
-        return Read;
+        Result.Status = TSelectionRead::TStatus::Decoded;
+        Result.Text.assign(Candidate.Text);
+        Result.Left = Left;
+        Result.Right = Right;
+        Result.Row = static_cast<std::int32_t>(Middle);
+        if (!Result.Tolerant)
+            Result.Tolerant.emplace();
+        TTolerantFind& Find = *Result.Tolerant;
+        Find.FromColumns = FromColumns;
+        Find.Reversed = Candidate.Reversed;
+        Find.Lines.assign(Candidate.Lines.begin(), Candidate.Lines.end());
+        Find.Start = static_cast<std::int32_t>(std::floor(Candidate.Start));
+        Find.End = static_cast<std::int32_t>(std::ceil(Candidate.End));
     };
 
     const bool Searchable =
@@ -203,6 +230,7 @@ TSelectionRead TTolerantReader::Read(const TPixelRows& Picture, const TRect& Sel
     try {
         if (Searchable) {
             TLineSource Rows;
+            Rows.Picture = &Picture;
             Rows.First = Top;
             Rows.Last = Bottom;
             Rows.Middle = Middle;
@@ -210,13 +238,11 @@ TSelectionRead TTolerantReader::Read(const TPixelRows& Picture, const TRect& Sel
             Rows.Offset = Left;
             Rows.Ends = {Left == 0, Right == Picture.Width};
             Rows.Centre = (static_cast<float>(Left) + static_cast<float>(Right)) / 2;
-            Rows.Gray = [&](std::int32_t Y) {
-                GrayRow(Picture.Row(Y), Left, Right, FGray);
-                return FGray.data();
-            };
             const std::size_t Needed = Symbology == TSymbology::Jan && OneRow ? 1 : 2;
-            if (const TCandidate* Best = Search(Rows, Needed, Symbology, Options))
-                return Found(*Best, false);
+            if (const TCandidate* Best = Search(Rows, Needed, Symbology, Options)) {
+                Found(*Best, false);
+                return;
+            }
 
             const std::int64_t Width = Right - Left, Height = Bottom - Top + 1;
             if (Options.Columns && Height >= MinColumnLength && Width * Height <= MaxColumnPixels) {
@@ -235,11 +261,10 @@ TSelectionRead TTolerantReader::Read(const TPixelRows& Picture, const TRect& Sel
                 Columns.Ends = {Top == 0, Bottom == Picture.Height - 1};
                 Columns.Centre = static_cast<float>(Top + Bottom + 1) / 2;
                 Columns.FromColumns = true;
-                Columns.Gray = [&](std::int32_t X) {
-                    return &FColumns[static_cast<std::size_t>((X - Left) * Height)];
-                };
-                if (const TCandidate* Best = Search(Columns, 2, Symbology, Options))
-                    return Found(*Best, true);
+                if (const TCandidate* Best = Search(Columns, 2, Symbology, Options)) {
+                    Found(*Best, true);
+                    return;
+                }
             }
         }
     } catch (const Exception&) {
@@ -247,17 +272,16 @@ TSelectionRead TTolerantReader::Read(const TPixelRows& Picture, const TRect& Sel
     } catch (const std::bad_alloc&) {
     }
 
-    TSelectionRead Exact = ReadSelection(Picture, Selection, Symbology, FCells);
-    if (Exact.Status != TSelectionRead::TStatus::Decoded)
-        return Exact;
+    Result = ReadSelection(Picture, Selection, Symbology, FCells);
+    if (Result.Status != TSelectionRead::TStatus::Decoded)
+        return;
     // The exact reading of the middle row stands only where the rows did not
     // contradict each other, and a JAN text only with its check digit.
     if (FDisagreed) {
-        Exact.Status = TSelectionRead::TStatus::NotDecoded;
-        Exact.Text = RowsDisagreeMessage;
-    } else if (Symbology == TSymbology::Jan && !JanCheckDigitIsValid(Exact.Text)) {
-        Exact.Status = TSelectionRead::TStatus::NotDecoded;
-        Exact.Text = JanCheckDigitMessage;
+        Result.Status = TSelectionRead::TStatus::NotDecoded;
+        Result.Text = RowsDisagreeMessage;
+    } else if (Symbology == TSymbology::Jan && !JanCheckDigitIsValid(Result.Text)) {
+        Result.Status = TSelectionRead::TStatus::NotDecoded;
+        Result.Text = JanCheckDigitMessage;
     }
-    return Exact;
 }

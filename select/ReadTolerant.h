@@ -4,7 +4,7 @@
 #include "select/ReadSelection.h"
 
 #include <cstdint>
-#include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -20,7 +20,9 @@ struct TTolerantOptions {
 // Tolerant reading of a selection: many rows of it, from its middle row
 // outward, each searched for symbols in both directions, until one text is
 // read the same at the same place on two rows. Keeps its buffers between
-// reads, so that reading selections of similar size allocates little.
+// reads: reading selections of a similar size into a kept result allocates
+// nothing once a read has found what the next ones find (the texts of JAN and
+// of CODE39 up to 15 characters; a longer CODE39 text is copied per line).
 class TTolerantReader {
   public:
     // Reads the selection's rows Top to Bottom - 1 (the row Top alone when
@@ -42,6 +44,9 @@ class TTolerantReader {
     // digit fails (JanCheckDigitMessage).
     TSelectionRead Read(const TPixelRows& Picture, const TRect& Selection, TSymbology Symbology,
                         const TTolerantOptions& Options = {});
+    // The same into Result, reusing what it holds.
+    void Read(const TPixelRows& Picture, const TRect& Selection, TSymbology Symbology,
+              const TTolerantOptions& Options, TSelectionRead& Result);
 
     // With Options.Explain: how the most promising line of the last Read went
     // (its positions in the picture's pixels), and which line that was.
@@ -61,19 +66,23 @@ class TTolerantReader {
         bool AtStart, AtEnd; // whether the line reaches the picture's edge there
     };
     // The lines First .. Last (rows or columns), read from Middle outward; each
-    // is Length gray levels from Gray(Line), beginning Offset pixels into the
-    // picture. Centre is the middle of the selection along the lines.
+    // is Length gray levels beginning Offset pixels into the picture. Rows are
+    // taken from Picture, columns from FColumns. Centre is the middle of the
+    // selection along the lines.
     struct TLineSource {
+        const TPixelRows* Picture = nullptr;
         std::int64_t First = 0, Last = 0, Middle = 0;
         std::int32_t Length = 0, Offset = 0;
         TLineEnds Ends{};
         float Centre = 0;
         bool FromColumns = false;
-        std::function<const std::uint8_t*(std::int32_t Line)> Gray;
     };
 
+    const std::uint8_t* Gray(const TLineSource& Lines, std::int32_t Line);
     const TCandidate* Search(const TLineSource& Lines, std::size_t Needed, TSymbology Symbology,
                              const TTolerantOptions& Options);
+    void Add(const TRowSymbol& Symbol, float Start, float End, std::int32_t Line);
+    std::span<const TCandidate> Candidates() const { return {FCandidates.data(), FCandidateCount}; }
     bool ReadLine(const std::uint8_t* Gray, std::int32_t Length, std::int32_t Offset,
                   TLineEnds Ends, std::int32_t Line, bool FromColumns, TSymbology Symbology,
                   const TTolerantOptions& Options);
@@ -84,7 +93,10 @@ class TTolerantReader {
 
     TTolerantRowReader FReader;
     std::vector<std::uint8_t> FGray, FLine, FColumns;
+    // The candidates of the search under way are the first FCandidateCount;
+    // those after them keep their storage for the next.
     std::vector<TCandidate> FCandidates;
+    std::size_t FCandidateCount = 0;
     TBarcodeData FCells;
     bool FDisagreed = false; // rows read different texts at the same place
     TRowTrace FTrace;

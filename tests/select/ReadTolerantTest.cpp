@@ -4,6 +4,44 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+// Every allocation of this test program is counted, to show what reading
+// again allocates.
+namespace {
+std::atomic<long> Allocations{0};
+} // namespace
+
+void* operator new(std::size_t Size)
+{
+    ++Allocations;
+    if (void* Block = std::malloc(Size == 0 ? 1 : Size))
+        return Block;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t Size)
+{
+    return operator new(Size);
+}
+void operator delete(void* Block) noexcept
+{
+    std::free(Block);
+}
+void operator delete[](void* Block) noexcept
+{
+    std::free(Block);
+}
+void operator delete(void* Block, std::size_t) noexcept
+{
+    std::free(Block);
+}
+void operator delete[](void* Block, std::size_t) noexcept
+{
+    std::free(Block);
+}
+
 namespace {
 
 using namespace TestSupport;
@@ -202,6 +240,39 @@ TEST(ReadTolerant, UprightSymbolsReadFromColumnsWhenAsked)
     EXPECT_TRUE(Read.Tolerant->FromColumns);
     EXPECT_NEAR(Read.Tolerant->Start, 24, 1); // rows, here
     EXPECT_NEAR(Read.Tolerant->End, 24 + 95 * 2, 1);
+}
+
+TEST(ReadTolerant, ReadingAgainIntoAKeptResultAllocatesNothing)
+{
+    // A drag repaints with the same reader and result many times a second.
+    const TRuns Backwards(Jan.rbegin(), Jan.rend());
+    const TPicture Rows(300, Repeat(Jan, 40)), UpsideDown(300, Repeat(Backwards, 40)),
+        Codes(400, Repeat(Code, 40), 2, 20);
+    const TPicture Upright = Rows.Turned();
+    struct {
+        const char* Name;
+        const TPicture& Picture;
+        TSymbology Symbology;
+        TTolerantOptions Options;
+    } const Cases[] = {
+        {"rows", Rows, TSymbology::Jan, {}},
+        {"upside down", UpsideDown, TSymbology::Jan, {}},
+        {"CODE39", Codes, TSymbology::Code39, {}},
+        {"columns", Upright, TSymbology::Jan, {.Columns = true}},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        TTolerantReader Reader;
+        TSelectionRead Read;
+        const TPixelRows Pixels = Case.Picture.Rows();
+        Reader.Read(Pixels, Case.Picture.Whole(), Case.Symbology, Case.Options, Read);
+        ASSERT_EQ(Read.Status, TStatus::Decoded) << Read.Text;
+        const long Before = Allocations;
+        for (int Again = 0; Again < 10; ++Again)
+            Reader.Read(Pixels, Case.Picture.Whole(), Case.Symbology, Case.Options, Read);
+        EXPECT_EQ(Allocations - Before, 0);
+        EXPECT_EQ(Read.Status, TStatus::Decoded);
+    }
 }
 
 TEST(ReadTolerant, ExplainsTheMostPromisingLine)
