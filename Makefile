@@ -26,6 +26,7 @@ run: build
 	  echo "No display (DISPLAY and WAYLAND_DISPLAY are unset): reading the samples with barcode-scan."; \
 	  $(BUILD_DIR)/cli/barcode-scan --symbology jan jan_sample/ean13-*.bmp || true; \
 	  $(BUILD_DIR)/cli/barcode-scan --symbology code39 jan_sample/code39-*.bmp || true; \
+	  $(BUILD_DIR)/cli/barcode-scan --tolerant --symbology jan jan_sample/photo-*.bmp || true; \
 	fi
 
 # Tolerant reading of real pictures: read correctly, wrong and not read, per

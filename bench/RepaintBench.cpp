@@ -1,19 +1,23 @@
 // The repaint cycle of the real window, offscreen, with a 1,920 x 1,080 paint
 // box, a picture as large and a selection across a symbol, beside the floor:
-// one memcpy of a 1,920 x 1,080 x 3-byte frame.
+// one memcpy of a 1,920 x 1,080 x 3-byte frame. And a photograph-like picture
+// as large with a selection covering it, read tolerantly beside exactly.
 
 #include "Ratios.h"
 
 #include "select/ImageUtil.h"
+#include "tests/support/PhotographLike.h"
 #include "tests/support/SymbolEncoders.h"
 #include "toolkit/Application.h"
 #include "toolkit/PaintBox.h"
 #include "toolkit/Picture.h"
 #include "ui/Unit1.h"
 
+#include <QCheckBox>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QRadioButton>
 
 #include <cstring>
 #include <memory>
@@ -22,33 +26,75 @@ namespace {
 
 constexpr int Width = 1920, Height = 1080;
 
-QImage PictureWithSymbol()
+const QString Digits = "4006381333931";
+
+// A white picture of Size with the symbol's bars from (Left, Top) to Bottom, at
+// Module pixels a module.
+QImage PictureWithSymbol(QSize Size, int Left, int Top, int Bottom, int Module)
 {
-    QImage Picture(Width, Height, QImage::Format_RGB32);
+    QImage Picture(Size, QImage::Format_RGB32);
     Picture.fill(Qt::white);
-    const auto Cells = TestSupport::CellsOfRuns(TestSupport::JanRuns("4006381333931", 3), 0);
-    for (int Y = 400; Y < 700; ++Y)
+    const auto Cells =
+        TestSupport::CellsOfRuns(TestSupport::JanRuns(Digits.toStdString(), Module), 0);
+    for (int Y = Top; Y < Bottom; ++Y)
         for (std::size_t X = 0; X < Cells.size(); ++X)
             if (Cells[X])
-                Picture.setPixel(800 + static_cast<int>(X), Y, qRgb(0, 0, 0));
+                Picture.setPixel(Left + static_cast<int>(X), Y, qRgb(0, 0, 0));
     return Picture;
+}
+
+// The window at full HD with Picture pasted, Selection dragged and the reading
+// chosen; null, with the benchmark skipped, when the symbol does not read.
+std::unique_ptr<TMainForm> WindowReading(benchmark::State& State, const QImage& Picture,
+                                         const QRect& Selection, bool Tolerant, bool AsCode39,
+                                         const QString& Expected)
+{
+    auto Form = std::make_unique<TMainForm>();
+    Form->resize(Width, Height + 73);
+    Form->show();
+    QGuiApplication::processEvents();
+    if (Form->PaintBox1->size() != QSize(Width, Height))
+        State.SkipWithError("the paint box did not take 1920 x 1080");
+    Form->CheckBox1->setChecked(Tolerant);
+    Form->RadioButton1->setChecked(AsCode39);
+    Form->RadioButton2->setChecked(!AsCode39);
+    Form->Image1->Picture.Assign(Picture);
+    Form->PaintBox1->OnMouseDown(Form->PaintBox1, TMouseButton::mbLeft, {}, Selection.left(),
+                                 Selection.top());
+    Form->PaintBox1->OnMouseUp(Form->PaintBox1, TMouseButton::mbLeft, {}, Selection.right() + 1,
+                               Selection.bottom() + 1);
+    if ((Form->Edit1->text() == Digits) != (Expected == Digits))
+        State.SkipWithError(("the selection read " + Form->Edit1->text()).toStdString().c_str());
+    return Form;
 }
 
 void Repaint(benchmark::State& State)
 {
-    TMainForm Form;
-    Form.resize(Width, Height + 73);
-    Form.show();
-    QGuiApplication::processEvents();
-    if (Form.PaintBox1->size() != QSize(Width, Height))
-        State.SkipWithError("the paint box did not take 1920 x 1080");
-    Form.Image1->Picture.Assign(PictureWithSymbol());
-    Form.PaintBox1->OnMouseDown(Form.PaintBox1, TMouseButton::mbLeft, {}, 700, 500);
-    Form.PaintBox1->OnMouseUp(Form.PaintBox1, TMouseButton::mbLeft, {}, 1300, 600);
-    if (Form.Edit1->text() != "4006381333931")
-        State.SkipWithError("the selection did not read the symbol");
+    const auto Form =
+        WindowReading(State, PictureWithSymbol({Width, Height}, 800, 400, 700, 3),
+                      QRect(QPoint(700, 500), QPoint(1299, 599)), false, false, Digits);
     for (auto _ : State)
-        Form.PaintBox1->Repaint();
+        Form->PaintBox1->Repaint();
+}
+
+// A photograph-like picture of the whole paint box: the symbol at 3 pixels a
+// module in the middle, scaled by 1.3, blurred and grey; the selection covers it.
+const QImage& Photograph()
+{
+    static const QImage Picture = TestSupport::PhotographLike(
+        PictureWithSymbol({Width * 10 / 13, Height * 10 / 13}, 600, 250, 550, 3));
+    return Picture;
+}
+
+// Exact reading does not read the photograph, nor does any reading as CODE39
+// (the worst case of tolerant reading: every row it reads, in every way);
+// what is measured is the same repaint.
+template <bool Tolerant, bool AsCode39 = false> void RepaintPhotograph(benchmark::State& State)
+{
+    const auto Form = WindowReading(State, Photograph(), QRect(0, 0, Width, Height), Tolerant,
+                                    AsCode39, Tolerant && !AsCode39 ? Digits : QString());
+    for (auto _ : State)
+        Form->PaintBox1->Repaint();
 }
 
 void FrameCopy(benchmark::State& State)
@@ -76,11 +122,27 @@ int main(int argc, char** argv)
         ->Unit(benchmark::kMillisecond)
         ->Repetitions(9)
         ->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark("Repaint/Photograph/Exact", RepaintPhotograph<false>)
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(9)
+        ->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark("Repaint/Photograph/Tolerant", RepaintPhotograph<true>)
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(9)
+        ->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark("Repaint/Photograph/TolerantUnread", RepaintPhotograph<true, true>)
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(9)
+        ->ReportAggregatesOnly(true);
     benchmark::RegisterBenchmark("FrameMemcpy/1920x1080", FrameCopy)
         ->Unit(benchmark::kMillisecond)
         ->Repetitions(9)
         ->ReportAggregatesOnly(true);
     return Bench::RunWithRatios(
         argc, argv,
-        {{"Repaint/1920x1080", "FrameMemcpy/1920x1080", "times one frame memcpy; target <= 3"}});
+        {{"Repaint/1920x1080", "FrameMemcpy/1920x1080", "times one frame memcpy; target <= 3"},
+         {"Repaint/Photograph/Tolerant", "Repaint/Photograph/Exact",
+          "tolerant over exact repaint; target <= 4"},
+         {"Repaint/Photograph/TolerantUnread", "Repaint/Photograph/Exact",
+          "tolerant reading nothing over exact repaint"}});
 }

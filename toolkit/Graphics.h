@@ -13,6 +13,7 @@ using TColor = QColor;
 inline const TColor clWhite{255, 255, 255};
 inline const TColor clBlack{0, 0, 0};
 inline const TColor clRed{255, 0, 0};
+inline const TColor clLime{0, 255, 0};
 
 enum class TBrushStyle { bsSolid, bsClear };
 enum class TPenStyle { psSolid, psDot };

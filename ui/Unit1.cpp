@@ -7,6 +7,7 @@
 #include "toolkit/PaintBox.h"
 #include "toolkit/Picture.h"
 
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
@@ -36,6 +37,30 @@ QFont WindowFont()
 }
 
 const QString InitialDir = "jan_sample";
+
+const QString TolerantToolTip =
+    "写真やスキャンした画像を読み取ります。明るさのむら、ぼけ、拡大・縮小に強く、"
+    "枠の中のどこにあるバーコードも、上下逆さまのバーコードも読みます。"
+    "枠の中の多くの行を読み、二つ以上の行で同じ結果になったときに表示します。"
+    "JANはチェックデジットを確かめます。";
+
+// Marks where a tolerant read found its symbol: a line over the symbol's span
+// on each line of the picture that agreed.
+void DrawFind(TCanvas& Canvas, const TTolerantFind& Find)
+{
+    Canvas.Pen.Style = TPenStyle::psSolid;
+    Canvas.Pen.Color = clLime;
+    for (const std::int32_t Line : Find.Lines) {
+        if (Find.FromColumns) {
+            Canvas.MoveTo(Line, Find.Start);
+            Canvas.LineTo(Line, Find.End);
+        } else {
+            Canvas.MoveTo(Find.Start, Line);
+            Canvas.LineTo(Find.End, Line);
+        }
+    }
+    Canvas.Pen.Color = clBlack;
+}
 
 } // namespace
 
@@ -75,6 +100,9 @@ void TMainForm::CreateControls()
     RadioButton2 = new QRadioButton("JAN", Panel1);
     RadioButton2->setGeometry(88, 40, 41, 17);
     RadioButton2->setChecked(true);
+    CheckBox1 = new QCheckBox("補正", Panel1);
+    CheckBox1->setGeometry(136, 40, 65, 17);
+    CheckBox1->setToolTip(TolerantToolTip);
     Edit1 = new QLineEdit("Edit1", Panel1);
     Edit1->setGeometry(208, 40, 193, 21);
 
@@ -102,7 +130,8 @@ void TMainForm::CreateControls()
     setTabOrder(BitBtn1, BitBtn2);
     setTabOrder(BitBtn2, RadioButton1);
     setTabOrder(RadioButton1, RadioButton2);
-    setTabOrder(RadioButton2, Edit1);
+    setTabOrder(RadioButton2, CheckBox1);
+    setTabOrder(CheckBox1, Edit1);
     // The symbology buttons are one group with one tab stop, the checked
     // button; the arrow keys move within the group.
     for (auto* Button : {RadioButton1, RadioButton2})
@@ -200,22 +229,28 @@ void TMainForm::PaintBox1Paint(TObject* Sender)
     Canvas.FillRect({0, CoveredRows, Covered, FBuffer->Height()});
     Canvas.Draw(0, 0, Picture);
 
-    // 4 and 5. Sample the selection's middle row before the overlay is drawn,
-    // decode it, and show what came of it; nothing to scan leaves Edit1 alone.
+    // 4 and 5. Sample the selection's middle row (or with tolerant reading,
+    // its rows) before the overlay is drawn, decode it, and show what came of
+    // it; nothing to scan leaves Edit1 alone.
     const TPixelRows Rows{FBuffer->Width(), FBuffer->Height(),
                           [this](std::int32_t Y) { return FBuffer->ScanLine(Y); }};
-    const TSelectionRead Read =
-        ReadSelection(Rows, FImageSelect->Rect(),
-                      RadioButton2->isChecked() ? TSymbology::Jan : TSymbology::Code39, FData);
+    const TSymbology Symbology = RadioButton2->isChecked() ? TSymbology::Jan : TSymbology::Code39;
+    const bool Tolerant = CheckBox1->isChecked();
+    if (Tolerant)
+        FTolerantReader.Read(Rows, FImageSelect->Rect(), Symbology, {}, FRead);
+    else
+        FRead = ReadSelection(Rows, FImageSelect->Rect(), Symbology, FData);
     // The box shows the text from its start, as an edit box does when its
     // text is set: a long message is read from its first word.
-    if (Read.Status != TSelectionRead::TStatus::NothingToScan) {
-        Edit1->setText(QString::fromStdString(Read.Text));
+    if (FRead.Status != TSelectionRead::TStatus::NothingToScan) {
+        Edit1->setText(QString::fromStdString(FRead.Text));
         Edit1->setCursorPosition(0);
     }
 
-    // 6. The overlay.
+    // 6. The overlay, and where a tolerant read found the symbol.
     FImageSelect->DrawSelection(Canvas);
+    if (Tolerant && FRead.Tolerant)
+        DrawFind(Canvas, *FRead.Tolerant);
 
     // 7. One copy to the screen.
     if (QPainter* Screen = Box->Canvas())

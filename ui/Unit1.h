@@ -1,6 +1,7 @@
 #pragma once
 
 #include "decode/ReadBarcode.h"
+#include "select/ReadTolerant.h"
 #include "toolkit/Events.h"
 
 #include <QWidget>
@@ -9,6 +10,7 @@
 
 #include <memory>
 
+class QCheckBox;
 class QFileDialog;
 class QLineEdit;
 class QPushButton;
@@ -18,9 +20,10 @@ class TImage;
 class TImageSelect;
 class TPaintBox;
 
-// The main window: a strip of commands, the symbology choice and the result
-// box above the picture area. Every repaint of the picture area samples the
-// selection's middle row and decodes it.
+// The main window: a strip of commands, the symbology choice, the choice of
+// tolerant reading and the result box above the picture area. Every repaint of
+// the picture area samples the selection's middle row and decodes it, or with
+// tolerant reading chosen, reads the selection's rows tolerantly.
 class TMainForm : public QWidget {
   public:
     explicit TMainForm(QWidget* Parent = nullptr);
@@ -32,6 +35,7 @@ class TMainForm : public QWidget {
     QFileDialog* OpenDialog1 = nullptr; // while the open dialog is open; null otherwise
     QRadioButton* RadioButton1;
     QRadioButton* RadioButton2;
+    QCheckBox* CheckBox1; // 「補正」: tolerant reading
     QWidget* Panel2;
     TImage* Image1;
     TPaintBox* PaintBox1;
@@ -53,6 +57,9 @@ class TMainForm : public QWidget {
 
     std::unique_ptr<TBitmap> FBuffer;
     TBarcodeData FData;
+    // Kept between repaints, so that a drag allocates nothing for reading.
+    TTolerantReader FTolerantReader;
+    TSelectionRead FRead;
     std::unique_ptr<TImageSelect> FImageSelect;
     QString FLastFolder; // where the open dialog was last left
 };

@@ -4,6 +4,7 @@
 #include "toolkit/PaintBox.h"
 #include "toolkit/Picture.h"
 
+#include <QCheckBox>
 #include <QFile>
 #include <QGuiApplication>
 #include <gtest/gtest.h>
@@ -38,12 +39,32 @@ QImage PictureWithSymbol()
     return Picture;
 }
 
-using LongDrag = TMainFormFixture;
+// How the window reads, and where the drag starts: exact reading takes the
+// middle row, which alternates between the symbol and the white above it;
+// tolerant reading reads every row of the selection, which alternately takes
+// in the symbol and lies wholly above it.
+struct TDragMode {
+    const char* Name;
+    bool Tolerant;
+    int PressY;
+};
+
+void PrintTo(const TDragMode& Mode, std::ostream* Out)
+{
+    *Out << Mode.Name;
+}
+
+class LongDrag : public TMainFormFixture, public testing::WithParamInterface<TDragMode> {};
+
+INSTANTIATE_TEST_SUITE_P(Modes, LongDrag,
+                         testing::Values(TDragMode{"Exact", false, 520},
+                                         TDragMode{"Tolerant", true, 380}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
 
 // One drag of many moves over a full-HD picture: every move repaints and
 // decodes, the result follows the rectangle, and memory does not grow.
 // SOAK_MOVES sets the number of moves (100,000 by default).
-TEST_F(LongDrag, ResultFollowsAndMemoryStaysFlat)
+TEST_P(LongDrag, ResultFollowsAndMemoryStaysFlat)
 {
     const int Moves = qEnvironmentVariableIsSet("SOAK_MOVES")
                           ? qEnvironmentVariableIntValue("SOAK_MOVES")
@@ -52,8 +73,9 @@ TEST_F(LongDrag, ResultFollowsAndMemoryStaysFlat)
     QGuiApplication::processEvents();
     ASSERT_EQ(Form.PaintBox1->size(), QSize(Width, Height));
     Paste(PictureWithSymbol());
+    Form.CheckBox1->setChecked(GetParam().Tolerant);
 
-    SendMouse(QEvent::MouseButtonPress, {700, 520}, Qt::LeftButton);
+    SendMouse(QEvent::MouseButtonPress, {700, GetParam().PressY}, Qt::LeftButton);
     long AfterWarmUp = 0;
     for (int Move = 1; Move <= Moves; ++Move) {
         // The middle row alternates between the symbol and the white above it.

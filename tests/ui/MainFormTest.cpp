@@ -2,12 +2,14 @@
 
 #include "select/ImageUtil.h"
 #include "tests/support/MainFormFixture.h"
+#include "tests/support/PhotographLike.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ZintPictures.h"
 #include "toolkit/Application.h"
 #include "toolkit/PaintBox.h"
 #include "toolkit/Picture.h"
 
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
@@ -32,6 +34,8 @@
 #include <thread>
 
 #include <functional>
+#include <map>
+#include <utility>
 
 namespace {
 
@@ -46,6 +50,20 @@ QImage EanPicture()
                        "window-ean.bmp");
 }
 
+// The rows of Shown on which a tolerant read marked its symbol, each with the
+// first and the last column marked.
+std::map<int, std::pair<int, int>> MarkedRows(const QImage& Shown)
+{
+    std::map<int, std::pair<int, int>> Rows;
+    for (int Y = 0; Y < Shown.height(); ++Y)
+        for (int X = 0; X < Shown.width(); ++X)
+            if (Shown.pixelColor(X, Y) == QColor(0, 255, 0)) {
+                const auto [Row, Added] = Rows.try_emplace(Y, X, X);
+                Row->second.second = X;
+            }
+    return Rows;
+}
+
 using MainFormTest = TMainFormFixture;
 
 TEST_F(MainFormTest, StartsAsDesigned)
@@ -56,6 +74,11 @@ TEST_F(MainFormTest, StartsAsDesigned)
     EXPECT_EQ(Form.BitBtn1->geometry(), QRect(8, 8, 193, 25));
     EXPECT_EQ(Form.BitBtn2->geometry(), QRect(208, 8, 193, 25));
     EXPECT_EQ(Form.Edit1->geometry(), QRect(208, 40, 193, 21));
+    EXPECT_EQ(Form.CheckBox1->geometry(), QRect(136, 40, 65, 17));
+    EXPECT_EQ(Form.CheckBox1->text(), "補正");
+    EXPECT_FALSE(Form.CheckBox1->isChecked());
+    EXPECT_TRUE(Form.CheckBox1->toolTip().contains("写真"))
+        << Form.CheckBox1->toolTip().toStdString();
     EXPECT_EQ(Form.PaintBox1->size(), QSize(407, 224));
     EXPECT_EQ(Form.BitBtn1->text(), "クリップボードから貼り付ける");
     EXPECT_EQ(Form.BitBtn2->text(), "ファイルから読み込む");
@@ -133,7 +156,11 @@ TEST_F(MainFormTest, TabVisitsEachControlOnceAndTheGroupAtItsCheckedButton)
     };
     EXPECT_EQ(Tab(), Form.BitBtn2);
     EXPECT_EQ(Tab(), Form.RadioButton2) << "JAN, checked at start";
+    EXPECT_EQ(Tab(), Form.CheckBox1);
     EXPECT_EQ(Tab(), Form.Edit1);
+    EXPECT_EQ(Tab(Qt::ShiftModifier), Form.CheckBox1);
+    QTest::keyClick(Form.CheckBox1, Qt::Key_Space);
+    EXPECT_TRUE(Form.CheckBox1->isChecked());
     EXPECT_EQ(Tab(Qt::ShiftModifier), Form.RadioButton2);
 
     // The arrow keys move within the group, laid out in a row, and check the
@@ -141,12 +168,55 @@ TEST_F(MainFormTest, TabVisitsEachControlOnceAndTheGroupAtItsCheckedButton)
     QTest::keyClick(Form.RadioButton2, Qt::Key_Left);
     EXPECT_EQ(QApplication::focusWidget(), Form.RadioButton1);
     EXPECT_TRUE(Form.RadioButton1->isChecked());
-    EXPECT_EQ(Tab(), Form.Edit1);
+    EXPECT_EQ(Tab(), Form.CheckBox1);
     EXPECT_EQ(Tab(Qt::ShiftModifier), Form.RadioButton1) << "now the checked one";
     EXPECT_EQ(Tab(Qt::ShiftModifier), Form.BitBtn2);
     Form.RadioButton1->setFocus();
     QTest::keyClick(Form.RadioButton1, Qt::Key_Right);
     EXPECT_TRUE(Form.RadioButton2->isChecked());
+}
+
+TEST_F(MainFormTest, TolerantReadingReadsAPhotographAndMarksWhere)
+{
+    // 226 x 110 pixels at 2 pixels a module, made 294 x 143, blurred and grey.
+    const QImage Photograph = PhotographLike(EanPicture());
+    Paste(Photograph);
+    const QPoint From{0, 10}, To{400, 131}; // middle row 70
+    Drag(From, To);
+    const QString ExactMessage = Result();
+    EXPECT_NE(ExactMessage, Digits);
+    const QImage ExactShown = Shown();
+    EXPECT_TRUE(MarkedRows(ExactShown).empty());
+
+    QTest::mouseClick(Form.CheckBox1, Qt::LeftButton);
+    ASSERT_TRUE(Form.CheckBox1->isChecked());
+    QTest::qWait(20);
+    EXPECT_EQ(Result(), ExactMessage) << "checking alone neither repaints nor decodes";
+    Drag(From, To);
+    EXPECT_EQ(Result(), Digits);
+    const QImage Shown = this->Shown();
+    const auto Marked = MarkedRows(Shown);
+    ASSERT_GE(Marked.size(), 2u) << "two rows agreed";
+    EXPECT_TRUE(Marked.contains(70)) << "the middle row is read first";
+    for (const auto& [Row, Columns] : Marked) {
+        SCOPED_TRACE(Row);
+        EXPECT_NEAR(Columns.second - Columns.first + 1, 95 * 2 * 1.3, 4) << "the symbol's span";
+        EXPECT_GE(Columns.first, 0);
+        EXPECT_LT(Columns.second, Photograph.width());
+    }
+    // The rest of the overlay is drawn as before.
+    EXPECT_EQ(Shown.pixelColor(2, 70), QColor(Qt::red)) << "the middle line, left of the symbol";
+    EXPECT_EQ(Shown.pixelColor(0, 10), QColor(Qt::black)) << "the frame";
+
+    // A failure gives the exact reading's message, and marks nothing.
+    Drag({0, 180}, {400, 200});
+    EXPECT_EQ(Result(), NotBarcodeData);
+    EXPECT_TRUE(MarkedRows(this->Shown()).empty());
+
+    QTest::mouseClick(Form.CheckBox1, Qt::LeftButton);
+    Drag(From, To);
+    EXPECT_EQ(Result(), ExactMessage);
+    EXPECT_EQ(this->Shown(), ExactShown) << "exact reading again, bit for bit";
 }
 
 TEST_F(MainFormTest, TheResultBoxShowsTheStartOfALongMessage)
