@@ -221,6 +221,7 @@ QJsonObject JsonOf(const QString& File, const TOptions& Options, const TSelectio
     if (Ok && Options.Symbology == TSymbology::Jan && Read.Text.size() == 13)
         Object["checkDigitValid"] = JanCheckDigitIsValid(Read.Text);
     Object["mode"] = ModeName(Options);
+    Object["reason"] = QString::fromLatin1(Read.Reason.data(), Read.Reason.size());
     if (Read.Tolerant) {
         const TTolerantFind& Find = *Read.Tolerant;
         QJsonArray Lines;
@@ -306,10 +307,14 @@ class TStandardErrorCapture {
     int FSaved = -1;
 };
 
+// The code of a file that cannot be read as a picture, beside the reading's own.
+constexpr std::string_view UnreadableFile = "unreadable-file";
+
 // A file that cannot be read: one line on standard error, with what the
 // libraries said about it, and, with --json, an object that says so in its
-// place among the results.
-TExitStatus Unreadable(const std::string& File, const TOptions& Options, std::string Reason)
+// place among the results. Code is the reason's code for scripts.
+TExitStatus Unreadable(const std::string& File, const TOptions& Options, std::string Reason,
+                       std::string_view Code)
 {
     if (!LibraryMessages.empty())
         Reason += " (" + LibraryMessages.front() + ")";
@@ -318,6 +323,7 @@ TExitStatus Unreadable(const std::string& File, const TOptions& Options, std::st
         Print(QJsonDocument(QJsonObject{{"file", QString::fromStdString(File)},
                                         {"ok", false},
                                         {"error", QString::fromStdString(Reason)},
+                                        {"reason", QString::fromLatin1(Code.data(), Code.size())},
                                         {"mode", ModeName(Options)}})
                   .toJson(QJsonDocument::Compact)
                   .toStdString());
@@ -364,7 +370,8 @@ TExitStatus ScanFile(const std::string& File, const TOptions& Options, TReaders&
         const std::string Prefix = "\"" + File + "\": ";
         const std::string& Message = Error.Message();
         return Unreadable(File, Options,
-                          Message.rfind(Prefix, 0) == 0 ? Message.substr(Prefix.size()) : Message);
+                          Message.rfind(Prefix, 0) == 0 ? Message.substr(Prefix.size()) : Message,
+                          UnreadableFile);
     }
     const TPixelRows Rows{Picture->Width(), Picture->Height(),
                           [&](std::int32_t Y) { return Picture->Row(Y); }};
@@ -382,9 +389,10 @@ TExitStatus ScanFile(const std::string& File, const TOptions& Options, TReaders&
                                                   .Dominant = !Options.Rect && !Options.Row})
                          : ReadSelection(Rows, Selection, Options.Symbology, Readers.Cells);
     if (Read.Status == TSelectionRead::TStatus::Error) // integer overflow, out of memory
-        return Unreadable(File, Options, Read.Text);
+        return Unreadable(File, Options, Read.Text, Read.Reason);
     if (Read.Status == TSelectionRead::TStatus::NothingToScan)
-        return Unreadable(File, Options, NothingToScan(Read, Picture->Width(), Picture->Height()));
+        return Unreadable(File, Options, NothingToScan(Read, Picture->Width(), Picture->Height()),
+                          Read.Reason);
 
     const auto Explained = Options.Explain
                                ? Explanation(Options, Readers, Rows, Selection, Read.Row)

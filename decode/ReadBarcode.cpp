@@ -34,6 +34,30 @@ constexpr std::string_view Code39Start = "スタートコードが*ではあり�
 constexpr std::string_view Code39Stop = "ストップコードが*ではありません。";
 } // namespace Messages
 
+// Each failure message with its code for scripts. The start and stop messages
+// go on with the characters read, so they are matched by their beginning.
+struct TFailureReason {
+    std::string_view Message;
+    std::string_view Code;
+    bool Prefix = false;
+};
+constexpr TFailureReason FailureReasons[] = {
+    {Messages::NotBarcodeData, "no-dark-pixel"},
+    {Messages::NotJan, "jan-run-count"},
+    {Messages::JanLeftGuard, "jan-left-guard"},
+    {Messages::JanPrefix, "jan-prefix"},
+    {Messages::JanCentreGuard, "jan-centre-guard"},
+    {Messages::JanRightCharacter, "jan-right-character"},
+    {Messages::JanRightGuard, "jan-right-guard"},
+    {Messages::Code39RunCount, "code39-run-count"},
+    {Messages::Code39TooShort, "code39-too-short"},
+    {Messages::Code39NotWideEnough, "code39-not-wide-enough"},
+    {Messages::Code39TooWide, "code39-too-wide"},
+    {Messages::Code39Balance, "code39-balance"},
+    {Messages::Code39Start, "code39-start", true},
+    {Messages::Code39Stop, "code39-stop", true},
+};
+
 // The index of the first non-zero cell in [First, End), or End. Reads a word at
 // a time: margins are most of a scan row.
 std::int32_t FirstDark(const std::uint8_t* Data, std::int32_t First, std::int32_t End)
@@ -239,4 +263,12 @@ bool ReadCode39(const std::uint8_t* Data, std::int32_t HighIndex, std::string& T
     Text.erase(Text.begin());
     Text.pop_back();
     return true;
+}
+
+std::string_view FailureReason(std::string_view Message)
+{
+    for (const auto& Reason : FailureReasons)
+        if (Reason.Prefix ? Message.starts_with(Reason.Message) : Message == Reason.Message)
+            return Reason.Code;
+    return {};
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // A row of binarised cells (one a pixel, left to right; 0 light, non-zero dark)
@@ -32,6 +33,14 @@ std::int32_t ToRunLengths(const TBarcodeData& Cells, TBarcodeData& Widths);
 // carries no result. A run of 256 or more equal cells raises ERangeError.
 bool ReadJan(const std::uint8_t* Data, std::int32_t HighIndex, std::string& Text,
              std::string& Message);
+
+// The stable code of a decoder's failure message, for scripts that must not
+// match the Japanese text: "no-dark-pixel", "jan-run-count", "jan-left-guard",
+// "jan-prefix", "jan-centre-guard", "jan-right-character", "jan-right-guard",
+// "code39-run-count", "code39-too-short", "code39-not-wide-enough",
+// "code39-too-wide", "code39-balance", "code39-start" or "code39-stop". Empty
+// for any other text.
+std::string_view FailureReason(std::string_view Message);
 
 // The first JAN digit whose row of left-half parities (0 odd, 1 even) equals
 // Parity[0..HighIndex], or '\0' when no row does.

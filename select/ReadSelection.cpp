@@ -34,17 +34,25 @@ TSelectionRead ReadSelection(const TPixelRows& Picture, const TRect& Selection,
                                  : ReadCode39(Cells.data(), HighIndex, Text, Message);
         Read.Status = Decoded ? TStatus::Decoded : TStatus::NotDecoded;
         Read.Text = std::move(Decoded ? Text : Message);
+        Read.Reason = Decoded ? "decoded" : FailureReason(Read.Text);
     } catch (const ERangeError& Error) {
         // The range check of the sampler and the decoders is one of their
         // outcomes: a run too long, a column too far.
         Read.Status = TStatus::NotDecoded;
         Read.Text = Error.Message();
+        Read.Reason = "range-error";
+    } catch (const EIntOverflow& Error) {
+        Read.Status = TStatus::Error;
+        Read.Text = Error.Message();
+        Read.Reason = "integer-overflow";
     } catch (const Exception& Error) {
         Read.Status = TStatus::Error;
         Read.Text = Error.Message();
+        Read.Reason = "error";
     } catch (const std::bad_alloc&) {
         Read.Status = TStatus::Error;
         Read.Text = "Out of memory";
+        Read.Reason = "out-of-memory";
     }
     return Read;
 }

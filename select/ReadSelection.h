@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // A picture as the reader sees it: its size, and its rows of 24-bit pixels
@@ -43,6 +44,11 @@ struct TSelectionRead {
     std::int32_t Left = 0, Right = 0;      // the clamped edges
     std::int32_t Row = 0;                  // the sampled row, when one was
     std::optional<TTolerantFind> Tolerant; // set when a tolerant read decoded the text
+    // A short fixed English code for the outcome, for scripts: "decoded",
+    // "nothing-to-scan", a decoder's failure code (FailureReason),
+    // "range-error", "rows-disagree", "jan-check-digit", "integer-overflow",
+    // "out-of-memory", or "error" for any other error.
+    std::string_view Reason = "nothing-to-scan";
 };
 
 // Reads the selection as the window's result box shows it: clamps Left to 0

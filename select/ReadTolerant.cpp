@@ -211,6 +211,7 @@ void TTolerantReader::Read(const TPixelRows& Picture, const TRect& Selection, TS
 
     const auto Found = [&](const TCandidate& Candidate, bool FromColumns) {
         Result.Status = TSelectionRead::TStatus::Decoded;
+        Result.Reason = "decoded";
         Result.Text.assign(Candidate.Text);
         Result.Left = Left;
         Result.Right = Right;
@@ -280,8 +281,10 @@ void TTolerantReader::Read(const TPixelRows& Picture, const TRect& Selection, TS
     if (FDisagreed) {
         Result.Status = TSelectionRead::TStatus::NotDecoded;
         Result.Text = RowsDisagreeMessage;
+        Result.Reason = "rows-disagree";
     } else if (Symbology == TSymbology::Jan && !JanCheckDigitIsValid(Result.Text)) {
         Result.Status = TSelectionRead::TStatus::NotDecoded;
         Result.Text = JanCheckDigitMessage;
+        Result.Reason = "jan-check-digit";
     }
 }

@@ -91,8 +91,8 @@ TEST_F(BarcodeScanTest, PrintsWhatTheResultBoxWouldShow)
          {"--json", "--row", "20", Ean},
          0,
          {"{\"checkDigitValid\":true,\"file\":\"" + Ean +
-          "\",\"left\":0,\"mode\":\"exact\",\"ok\":true,\"right\":226,\"row\":20,\"symbology\":"
-          "\"jan\",\"text\":"
+          "\",\"left\":0,\"mode\":\"exact\",\"ok\":true,\"reason\":\"decoded\",\"right\":226,"
+          "\"row\":20,\"symbology\":\"jan\",\"text\":"
           "\"4006381333931\"}"}},
         {"JSON of a failure",
          {"--json", "-s", "code39", "--rect", "10,0,100,4", Code39},
@@ -100,7 +100,8 @@ TEST_F(BarcodeScanTest, PrintsWhatTheResultBoxWouldShow)
          {"{\"file\":\"" + Code39 +
           "\",\"left\":10,\"message\":"
           "\"CODE39ではなさそうです。バーとスペースとギャップの数があいません。\","
-          "\"mode\":\"exact\",\"ok\":false,\"right\":100,\"row\":2,\"symbology\":\"code39\"}"}},
+          "\"mode\":\"exact\",\"ok\":false,\"reason\":\"code39-run-count\",\"right\":100,\"row\":2,"
+          "\"symbology\":\"code39\"}"}},
     };
     for (const auto& Case : Cases) {
         SCOPED_TRACE(Case.Reason);
@@ -228,19 +229,27 @@ TEST_F(BarcodeScanTest, RangeErrorIsAResult)
     EXPECT_EQ(Run.Out, QStringList{"Range check error"});
 }
 
+// A picture 10 rows high of Runs after 20 light pixels, saved as Name.
+QString PictureOfRuns(const TRuns& Runs, const QString& Name)
+{
+    const TBarcodeData Cells = CellsOfRuns(Runs, 20);
+    QImage Picture(static_cast<int>(Cells.size()) + 20, 10, QImage::Format_RGB32);
+    Picture.fill(Qt::white);
+    for (int X = 0; X < static_cast<int>(Cells.size()); ++X)
+        for (int Y = 0; Y < 10; ++Y)
+            if (Cells[X])
+                Picture.setPixel(X, Y, qRgb(0, 0, 0));
+    const QString File = PicturePath(Name);
+    EXPECT_TRUE(Picture.save(File));
+    return File;
+}
+
 // A JAN symbol whose fourth right digit matches no pattern.
 QString DamagedDigitPicture()
 {
     auto Runs = JanRuns("4006381333931", 2);
     Runs[45] = 4; // right digit 4 ('9': 3 1 1 2 modules) becomes 3 2 1 2
-    const TBarcodeData Cells = CellsOfRuns(Runs, 20);
-    QImage Picture(static_cast<int>(Cells.size()), 10, QImage::Format_RGB32);
-    for (int X = 0; X < Picture.width(); ++X)
-        for (int Y = 0; Y < 10; ++Y)
-            Picture.setPixel(X, Y, Cells[X] ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
-    const QString File = PicturePath("scan-damaged-digit.png");
-    EXPECT_TRUE(Picture.save(File));
-    return File;
+    return PictureOfRuns(Runs, "scan-damaged-digit.png");
 }
 
 TEST_F(BarcodeScanTest, ExplainNamesTheFailingGroup)
@@ -317,6 +326,48 @@ TEST_F(BarcodeScanTest, TolerantReadsWhatTheExactReadingCannot)
     EXPECT_EQ(Failed.Status, 1);
     EXPECT_EQ(Failed.Out,
               QStringList{"CODE39ではなさそうです。バーとスペースとギャップの数があいません。"});
+}
+
+TEST_F(BarcodeScanTest, EveryOutcomeHasAReasonCodeForScripts)
+{
+    QImage LongGap(400, 20, QImage::Format_RGB32);
+    LongGap.fill(Qt::white);
+    QPainter(&LongGap).fillRect(10, 0, 2, 20, Qt::black);
+    QPainter(&LongGap).fillRect(300, 0, 2, 20, Qt::black);
+    const QString RangeError = PicturePath("scan-reason-long-gap.png");
+    ASSERT_TRUE(LongGap.save(RangeError));
+    const QString WrongCheck =
+        PictureOfRuns(JanRuns("4006381333932", 2), "scan-reason-wrong-check.png");
+    const QString Photo = PhotographLike("scan-reason-photo.png", 0);
+
+    struct {
+        QStringList Arguments;
+        const char* Reason;
+        const char* Mode = "exact";
+    } const Cases[] = {
+        {{Ean}, "decoded"},
+        {{"--rect", "0,0,5,10", Ean}, "no-dark-pixel"},
+        {{Code39}, "jan-run-count"},
+        {{"-s", "code39", Ean}, "code39-not-wide-enough"},
+        {{DamagedDigitPicture()}, "jan-right-character"},
+        {{RangeError}, "range-error"},
+        {{"--row", "110", Ean}, "nothing-to-scan"},
+        {{"--rect", "0,-2147483648,10,2147483647", Ean}, "integer-overflow"},
+        {{PicturePath("missing-reason.png")}, "unreadable-file"},
+        {{"--tolerant", Photo}, "decoded", "tolerant"},
+        {{"--tolerant", "-s", "code39", Photo}, "code39-run-count", "tolerant"},
+        {{WrongCheck}, "decoded"},
+        {{"--tolerant", WrongCheck}, "jan-check-digit", "tolerant"},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Arguments.join(' ').toStdString());
+        const TRun Run = Scan(QStringList{"--json"} + Case.Arguments);
+        ASSERT_EQ(Run.Out.size(), 1) << Run.Err.toStdString();
+        const QJsonObject Object = QJsonDocument::fromJson(Run.Out[0].toUtf8()).object();
+        EXPECT_EQ(Object["reason"].toString(), Case.Reason);
+        EXPECT_EQ(Object["mode"].toString(), Case.Mode);
+        EXPECT_EQ(Object["ok"].toBool(), std::string_view(Case.Reason) == "decoded");
+    }
 }
 
 TEST_F(BarcodeScanTest, ExplainTolerantShowsTheMostPromisingRow)

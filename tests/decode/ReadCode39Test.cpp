@@ -102,6 +102,30 @@ TEST(ReadCode39, FirstFailingTestNamesTheMessage)
     }
 }
 
+TEST(ReadCode39, EachFailureHasItsCodeForScripts)
+{
+    // Start and stop messages go on with the characters read.
+    const std::pair<std::string, std::string_view> Codes[] = {
+        {NotBarcodeData, "no-dark-pixel"}, {RunCount, "code39-run-count"},
+        {TooShort, "code39-too-short"},    {NotWideEnough, "code39-not-wide-enough"},
+        {TooWide, "code39-too-wide"},      {Balance, "code39-balance"},
+        {Start, "code39-start"},           {Stop, "code39-stop"},
+    };
+    const auto CodeOf = [&](const std::string& Message) {
+        for (const auto& [Known, Code] : Codes)
+            if (Message.starts_with(Known))
+                return Code;
+        return std::string_view("(none)");
+    };
+    for (const auto& Case : Cases()) {
+        SCOPED_TRACE(Case.Reason);
+        const auto Result = Read(CellsOfRuns(Case.Runs));
+        if (!Result.Ok)
+            EXPECT_EQ(FailureReason(Result.Message), CodeOf(Result.Message));
+    }
+    EXPECT_EQ(FailureReason(Start.substr(0, 6)), "") << "the start of a message is not one";
+}
+
 TEST(ReadCode39, RowWithoutDarkCells)
 {
     for (const auto& Row : {TBarcodeData{}, TBarcodeData(50, 0)}) {

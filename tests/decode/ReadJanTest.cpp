@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <optional>
 
 namespace {
@@ -119,6 +120,24 @@ std::vector<TJanCase> JanCases()
          }()),
          "", "0600000000007"},
     };
+}
+
+TEST(ReadJan, EachFailureHasItsCodeForScripts)
+{
+    const std::map<std::string, std::string_view> Codes = {
+        {NotBarcodeData, "no-dark-pixel"}, {NotJan, "jan-run-count"},
+        {LeftGuard, "jan-left-guard"},     {Prefix, "jan-prefix"},
+        {CentreGuard, "jan-centre-guard"}, {RightCharacter, "jan-right-character"},
+        {RightGuard, "jan-right-guard"},
+    };
+    for (const auto& Case : JanCases()) {
+        SCOPED_TRACE(Case.Reason);
+        const auto Result = Read(Case.Row);
+        if (!Result.Ok)
+            EXPECT_EQ(FailureReason(Result.Message), Codes.at(Result.Message));
+    }
+    EXPECT_EQ(FailureReason("4006381333931"), "");
+    EXPECT_EQ(FailureReason("Range check error"), "") << "not a decoder's message";
 }
 
 TEST(ReadJan, FirstFailingTestNamesTheMessage)

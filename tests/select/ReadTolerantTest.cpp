@@ -162,13 +162,15 @@ TEST(ReadTolerant, WhatIsNotReadGetsAMessageNamingWhy)
         std::vector<TRuns> Rows;
         TStatus Status;
         std::string Text;
+        std::string_view Code; // for scripts
     } const Cases[] = {
-        {"rows disagree", Alternating, TStatus::NotDecoded, RowsDisagreeMessage},
-        {"a wrong check digit", Repeat(WrongCheck, 6), TStatus::NotDecoded, JanCheckDigitMessage},
+        {"rows disagree", Alternating, TStatus::NotDecoded, RowsDisagreeMessage, "rows-disagree"},
+        {"a wrong check digit", Repeat(WrongCheck, 6), TStatus::NotDecoded, JanCheckDigitMessage,
+         "jan-check-digit"},
         {"a blank picture: the exact reading's message", Repeat({}, 6), TStatus::NotDecoded,
-         "バーコードデータではありません。"},
+         "バーコードデータではありません。", "no-dark-pixel"},
         {"CODE39 read as JAN: the exact reading's message", Repeat(Code, 6), TStatus::NotDecoded,
-         "JANではありません。"},
+         "JANではありません。", "jan-run-count"},
     };
     TTolerantReader Reader;
     for (const auto& Case : Cases) {
@@ -177,6 +179,7 @@ TEST(ReadTolerant, WhatIsNotReadGetsAMessageNamingWhy)
         const auto Read = Reader.Read(Picture.Rows(), Picture.Whole(), TSymbology::Jan);
         EXPECT_EQ(Read.Status, Case.Status);
         EXPECT_EQ(Read.Text, Case.Text);
+        EXPECT_EQ(Read.Reason, Case.Code);
         EXPECT_FALSE(Read.Tolerant);
     }
 
