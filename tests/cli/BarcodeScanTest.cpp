@@ -216,15 +216,21 @@ TEST_F(BarcodeScanTest, ReadsStandardInputAndTransparentPng)
     EXPECT_EQ(Piped.Out, QStringList{"4006381333931"});
 }
 
-TEST_F(BarcodeScanTest, RangeErrorIsAResult)
+// Two bars 288 light pixels apart: the range error's run.
+QString LongGapPicture()
 {
     QImage Picture(400, 20, QImage::Format_RGB32);
     Picture.fill(Qt::white);
     QPainter(&Picture).fillRect(10, 0, 2, 20, Qt::black);
     QPainter(&Picture).fillRect(300, 0, 2, 20, Qt::black);
     const QString File = PicturePath("scan-long-gap.png");
-    ASSERT_TRUE(Picture.save(File));
-    const TRun Run = Scan({File});
+    EXPECT_TRUE(Picture.save(File));
+    return File;
+}
+
+TEST_F(BarcodeScanTest, RangeErrorIsAResult)
+{
+    const TRun Run = Scan({LongGapPicture()});
     EXPECT_EQ(Run.Status, 1);
     EXPECT_EQ(Run.Out, QStringList{"Range check error"});
 }
@@ -330,12 +336,6 @@ TEST_F(BarcodeScanTest, TolerantReadsWhatTheExactReadingCannot)
 
 TEST_F(BarcodeScanTest, EveryOutcomeHasAReasonCodeForScripts)
 {
-    QImage LongGap(400, 20, QImage::Format_RGB32);
-    LongGap.fill(Qt::white);
-    QPainter(&LongGap).fillRect(10, 0, 2, 20, Qt::black);
-    QPainter(&LongGap).fillRect(300, 0, 2, 20, Qt::black);
-    const QString RangeError = PicturePath("scan-reason-long-gap.png");
-    ASSERT_TRUE(LongGap.save(RangeError));
     const QString WrongCheck =
         PictureOfRuns(JanRuns("4006381333932", 2), "scan-reason-wrong-check.png");
     const QString Photo = PhotographLike("scan-reason-photo.png", 0);
@@ -350,7 +350,7 @@ TEST_F(BarcodeScanTest, EveryOutcomeHasAReasonCodeForScripts)
         {{Code39}, "jan-run-count"},
         {{"-s", "code39", Ean}, "code39-not-wide-enough"},
         {{DamagedDigitPicture()}, "jan-right-character"},
-        {{RangeError}, "range-error"},
+        {{LongGapPicture()}, "range-error"},
         {{"--row", "110", Ean}, "nothing-to-scan"},
         {{"--rect", "0,-2147483648,10,2147483647", Ean}, "integer-overflow"},
         {{PicturePath("missing-reason.png")}, "unreadable-file"},
