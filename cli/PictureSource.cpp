@@ -70,6 +70,7 @@ TPictureSource::TPictureSource(const std::string& File)
     } else {
         FPicture = ReadPicture(*FDevice, File, nullptr);
         FWidth = FPicture.width();
+        FColumns = FWidth;
         FHeight = FPicture.height();
     }
 }
@@ -80,6 +81,8 @@ const std::uint8_t* TPictureSource::Row(std::int32_t Y)
 {
     if (FPicture.isNull())
         return PlainRow(Y);
+    if (const std::uint8_t* Opaque = OpaqueRow(Y))
+        return Opaque;
     // One row is converted alone (most reads need only the middle row); a
     // reader that asks for a second converts the whole picture once. Either
     // way each pixel is composed onto white the same way.
@@ -91,6 +94,33 @@ const std::uint8_t* TPictureSource::Row(std::int32_t Y)
     }
     FWhole = TBitmap(FPicture);
     return FWhole.ScanLine(Y);
+}
+
+// Pictures without transparency in the formats Qt's readers give most (JPEG,
+// PNG and the rest in 32-bit RGB; gray PNG and TIFF in 8-bit gray) need no
+// composing: their rows are converted alone, as read, and whole pictures are
+// never converted. Null for other formats.
+const std::uint8_t* TPictureSource::OpaqueRow(std::int32_t Y)
+{
+    const auto Format = FPicture.format();
+    if (Format != QImage::Format_RGB32 && Format != QImage::Format_Grayscale8)
+        return nullptr;
+    const auto Columns = static_cast<std::size_t>(std::min(FColumns, FWidth));
+    FPlain.resize(3 * Columns);
+    std::uint8_t* Out = FPlain.data();
+    if (Format == QImage::Format_RGB32) {
+        const auto* In = reinterpret_cast<const QRgb*>(FPicture.constScanLine(Y));
+        for (std::size_t X = 0; X < Columns; ++X, Out += 3) {
+            Out[0] = static_cast<std::uint8_t>(qBlue(In[X]));
+            Out[1] = static_cast<std::uint8_t>(qGreen(In[X]));
+            Out[2] = static_cast<std::uint8_t>(qRed(In[X]));
+        }
+    } else {
+        const std::uint8_t* In = FPicture.constScanLine(Y);
+        for (std::size_t X = 0; X < Columns; ++X, Out += 3)
+            Out[0] = Out[1] = Out[2] = In[X];
+    }
+    return FPlain.data();
 }
 
 // Uncompressed 24 or 32 bits a pixel, complete, of a sensible size; Qt reads

@@ -41,6 +41,7 @@ class TPictureSource {
   private:
     bool IsPlain(const std::optional<TBitmapLayout>& Layout) const;
     const std::uint8_t* PlainRow(std::int32_t Y);
+    const std::uint8_t* OpaqueRow(std::int32_t Y);
 
     QByteArray FBytes;
     std::unique_ptr<QIODevice> FDevice;

@@ -2,6 +2,7 @@
 // selection it shows, without a window.
 
 #include "cli/PictureSource.h"
+#include "cli/Workers.h"
 #include "decode/Explain.h"
 #include "select/ReadSelection.h"
 #include "select/ReadTolerant.h"
@@ -13,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QThread>
 
 #include <algorithm>
 #include <cerrno>
@@ -36,8 +38,12 @@ struct TOptions {
     bool Json = false;
     bool Explain = false;
     bool Tolerant = false;
+    int Jobs = 1;                   // files read at once, each in a process of its own
     std::vector<std::string> Files; // the names' bytes, as the system takes them
 };
+
+// More processes than this would only share the same cores.
+constexpr int MaxJobs = 256;
 
 struct TUsageError {
     QString Message;
@@ -96,7 +102,13 @@ TOptions ParseOptions(QCommandLineParser& Parser, const QStringList& Arguments)
         "tolerant", "Read photographs and scans: many rows of the rectangle, then its columns, "
                     "in both directions, a symbol anywhere in them; a text must be read the same "
                     "on two rows.");
-    Parser.addOptions({Symbology, Rect, Row, Json, Explain, Tolerant});
+    const QCommandLineOption Jobs({"j", "jobs"},
+                                  QString("Read this many files at once (1 to %1; default: as "
+                                          "many as the machine has cores). The results keep "
+                                          "the order of the files.")
+                                      .arg(MaxJobs),
+                                  "N");
+    Parser.addOptions({Symbology, Rect, Row, Json, Explain, Tolerant, Jobs});
     Parser.addHelpOption();
     Parser.addVersionOption();
     Parser.addPositionalArgument("FILE", "Picture files; - reads standard input.", "FILE...");
@@ -121,6 +133,12 @@ TOptions ParseOptions(QCommandLineParser& Parser, const QStringList& Arguments)
     Options.Json = Parser.isSet(Json);
     Options.Explain = Parser.isSet(Explain);
     Options.Tolerant = Parser.isSet(Tolerant);
+    Options.Jobs = Parser.isSet(Jobs) ? ToInt32(Parser.value(Jobs), "--jobs")
+                                      : std::clamp(QThread::idealThreadCount(), 1, MaxJobs);
+    if (Options.Jobs < 1 || Options.Jobs > MaxJobs)
+        throw TUsageError{QString("--jobs takes a whole number from 1 to %1: \"%2\"")
+                              .arg(MaxJobs)
+                              .arg(Parser.value(Jobs))};
     for (const QString& File : Parser.positionalArguments())
         Options.Files.push_back(File.toStdString());
     if (Options.Files.empty())
@@ -137,9 +155,10 @@ TRect SelectionFor(const TOptions& Options, const TPictureSource& Picture)
     return {0, 0, Picture.Width(), Picture.Height()};
 }
 
-void Print(const std::string& Line)
+void Print(TFileReport& Report, const std::string& Line)
 {
-    std::fwrite((Line + '\n').data(), 1, Line.size() + 1, stdout);
+    Report.Out += Line;
+    Report.Out += '\n';
 }
 
 // A file name as it is shown: in double quotes on standard error; a name with
@@ -313,21 +332,24 @@ constexpr std::string_view UnreadableFile = "unreadable-file";
 // A file that cannot be read: one line on standard error, with what the
 // libraries said about it, and, with --json, an object that says so in its
 // place among the results. Code is the reason's code for scripts.
-TExitStatus Unreadable(const std::string& File, const TOptions& Options, std::string Reason,
+TFileReport Unreadable(const std::string& File, const TOptions& Options, std::string Reason,
                        std::string_view Code)
 {
     if (!LibraryMessages.empty())
         Reason += " (" + LibraryMessages.front() + ")";
-    std::cerr << "barcode-scan: " << Quoted(File) << ": " << Reason << '\n';
+    TFileReport Report;
+    Report.Status = Unusable;
+    Report.Err = "barcode-scan: " + Quoted(File) + ": " + Reason + '\n';
     if (Options.Json)
-        Print(QJsonDocument(QJsonObject{{"file", QString::fromStdString(File)},
+        Print(Report,
+              QJsonDocument(QJsonObject{{"file", QString::fromStdString(File)},
                                         {"ok", false},
                                         {"error", QString::fromStdString(Reason)},
                                         {"reason", QString::fromLatin1(Code.data(), Code.size())},
                                         {"mode", ModeName(Options)}})
                   .toJson(QJsonDocument::Compact)
                   .toStdString());
-    return Unusable;
+    return Report;
 }
 
 // The lines of --explain: the tolerant reading's most promising line first,
@@ -356,7 +378,7 @@ std::vector<std::string> Explanation(const TOptions& Options, TReaders& Readers,
     return Lines;
 }
 
-TExitStatus ScanFile(const std::string& File, const TOptions& Options, TReaders& Readers)
+TFileReport ScanFile(const std::string& File, const TOptions& Options, TReaders& Readers)
 {
     LibraryMessages.clear();
     std::unique_ptr<TPictureSource> Picture;
@@ -394,6 +416,7 @@ TExitStatus ScanFile(const std::string& File, const TOptions& Options, TReaders&
         return Unreadable(File, Options, NothingToScan(Read, Picture->Width(), Picture->Height()),
                           Read.Reason);
 
+    TFileReport Report;
     const auto Explained = Options.Explain
                                ? Explanation(Options, Readers, Rows, Selection, Read.Row)
                                : std::vector<std::string>();
@@ -405,13 +428,15 @@ TExitStatus ScanFile(const std::string& File, const TOptions& Options, TReaders&
                 Lines.append(QString::fromStdString(Line));
             Object["explain"] = Lines;
         }
-        Print(QJsonDocument(Object).toJson(QJsonDocument::Compact).toStdString());
+        Print(Report, QJsonDocument(Object).toJson(QJsonDocument::Compact).toStdString());
     } else {
-        Print((Options.Files.size() > 1 ? Quoted(File, false) + ": " : std::string()) + Read.Text);
+        Print(Report,
+              (Options.Files.size() > 1 ? Quoted(File, false) + ": " : std::string()) + Read.Text);
         for (const auto& Line : Explained)
-            Print("  " + Line);
+            Print(Report, "  " + Line);
     }
-    return Read.Status == TSelectionRead::TStatus::Decoded ? Decoded : NotDecoded;
+    Report.Status = Read.Status == TSelectionRead::TStatus::Decoded ? Decoded : NotDecoded;
+    return Report;
 }
 
 } // namespace
@@ -452,10 +477,19 @@ int main(int argc, char** argv)
         Parser.showVersion();
 
     qInstallMessageHandler(KeepLibraryMessage);
-    TReaders Readers; // reused for every file
+    TReaders Readers; // reused for every file of a process
     int Status = Decoded;
-    for (const std::string& File : Options.Files)
-        Status = std::max<int>(Status, ScanFile(File, Options, Readers));
+    ReadInWorkers(
+        Options.Files.size(), Options.Jobs,
+        [&](std::size_t Index) { return ScanFile(Options.Files[Index], Options, Readers); },
+        [&](std::size_t Index, const std::string& Why) {
+            return Unreadable(Options.Files[Index], Options, Why, "error");
+        },
+        [&](const TFileReport& Report) {
+            std::fwrite(Report.Out.data(), 1, Report.Out.size(), stdout);
+            std::fwrite(Report.Err.data(), 1, Report.Err.size(), stderr);
+            Status = std::max(Status, Report.Status);
+        });
     // Results that could not be written are not results.
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::cerr << "barcode-scan: cannot write the results: " << std::strerror(errno) << '\n';

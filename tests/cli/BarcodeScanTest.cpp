@@ -11,9 +11,12 @@
 #include <QJsonObject>
 #include <QPainter>
 #include <QProcess>
+#include <QThread>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace {
 
@@ -327,6 +330,15 @@ TEST_F(BarcodeScanTest, TolerantReadsWhatTheExactReadingCannot)
     EXPECT_EQ(Reversed["text"].toString(), "4006381333931");
     EXPECT_TRUE(Reversed["reversed"].toBool());
 
+    // The formats Qt's readers give most, each converted row by row: 32-bit RGB
+    // (JPEG) and 8-bit gray (a gray PNG).
+    const QString Jpeg = PicturePath("scan-photo.jpg"), Gray = PicturePath("scan-photo-gray.png");
+    ASSERT_TRUE(QImage(Photo).save(Jpeg, "JPEG", 90));
+    ASSERT_TRUE(QImage(Photo).convertToFormat(QImage::Format_Grayscale8).save(Gray));
+    ASSERT_EQ(QImage(Gray).format(), QImage::Format_Grayscale8);
+    EXPECT_EQ(Scan({"--tolerant", Jpeg, Gray}).Out,
+              (QStringList{Jpeg + ": 4006381333931", Gray + ": 4006381333931"}));
+
     // A failure names the exact reading's test, and exits with 1.
     const TRun Failed = Scan({"--tolerant", "-s", "code39", Photo});
     EXPECT_EQ(Failed.Status, 1);
@@ -416,6 +428,96 @@ TEST_F(BarcodeScanTest, OutputThatScriptsCanTrust)
     const TRun Full = Scan({Ean}, {}, {}, "/dev/full");
     EXPECT_EQ(Full.Status, 2);
     EXPECT_EQ(Full.Err, "barcode-scan: cannot write the results: No space left on device\n");
+}
+
+TEST_F(BarcodeScanTest, JobsReadFilesAtOnceAndKeepTheirOrder)
+{
+    QFile Damaged(PicturePath("scan-jobs-damaged.png"));
+    ASSERT_TRUE(Damaged.open(QIODevice::WriteOnly));
+    QByteArray Png;
+    {
+        QBuffer Buffer(&Png);
+        ASSERT_TRUE(Buffer.open(QIODevice::WriteOnly) && QImage(Ean).save(&Buffer, "PNG"));
+    }
+    Damaged.write(Png.left(Png.size() / 2)); // libpng says why, in the file's own line
+    Damaged.close();
+    // Every kind of outcome, several times over, so that the workers finish
+    // out of order.
+    QStringList Files;
+    for (int Round = 0; Round < 4; ++Round)
+        Files << Ean << Code39 << PicturePath("missing-jobs.png") << Damaged.fileName()
+              << DamagedDigitPicture() << (Round == 1 ? "-" : Ean);
+    QFile Input(Ean);
+    ASSERT_TRUE(Input.open(QIODevice::ReadOnly));
+    const QByteArray Standard = Input.readAll();
+
+    for (const QStringList& Mode :
+         {QStringList{}, QStringList{"--json"}, QStringList{"--tolerant", "--explain"}}) {
+        SCOPED_TRACE(Mode.join(' ').toStdString());
+        const TRun One = Scan(QStringList{"-j", "1"} + Mode + Files, Standard);
+        EXPECT_EQ(One.Status, 2);
+        EXPECT_EQ(One.Err.count('\n'), 8) << One.Err.toStdString();
+        for (const QString& Jobs : {"2", "4", "64"}) {
+            SCOPED_TRACE("-j " + Jobs.toStdString());
+            const TRun Many = Scan(QStringList{"--jobs", Jobs} + Mode + Files, Standard);
+            EXPECT_EQ(Many.Status, One.Status);
+            EXPECT_EQ(Many.Out, One.Out);
+            EXPECT_EQ(Many.Err, One.Err);
+        }
+        const TRun Default = Scan(Mode + Files, Standard);
+        EXPECT_EQ(Default.Out, One.Out) << "as many as the cores by default";
+    }
+
+    for (const QString& Jobs : {"0", "257", "two"}) {
+        SCOPED_TRACE(Jobs.toStdString());
+        const TRun Run = Scan({"-j", Jobs, Ean});
+        EXPECT_EQ(Run.Status, 2);
+        EXPECT_TRUE(Run.Out.isEmpty());
+        EXPECT_TRUE(Run.Err.startsWith("barcode-scan: --jobs")) << Run.Err.toStdString();
+    }
+}
+
+// The running processes whose parent is Parent (those ended but not yet
+// waited for left out).
+QStringList ChildrenOf(qint64 Parent)
+{
+    QFile Children(QString("/proc/%1/task/%1/children").arg(Parent));
+    if (!Children.open(QIODevice::ReadOnly))
+        return {};
+    QStringList Running;
+    for (const QString& Child :
+         QString::fromLatin1(Children.readAll()).split(' ', Qt::SkipEmptyParts)) {
+        QFile Status("/proc/" + Child + "/stat");
+        if (Status.open(QIODevice::ReadOnly) && !Status.readAll().contains(") Z "))
+            Running << Child;
+    }
+    return Running;
+}
+
+TEST_F(BarcodeScanTest, AWorkerThatDiesCostsOnlyItsFile)
+{
+    // A pipe named as a picture holds its worker until it is killed, as the
+    // system would kill a worker that ran out of memory.
+    const QString Fifo = PicturePath("scan-jobs-fifo.bmp");
+    QFile::remove(Fifo);
+    ASSERT_EQ(mkfifo(QFile::encodeName(Fifo).constData(), 0600), 0);
+    QProcess Process;
+    Process.start(BARCODE_SCAN, {"-j", "2", Ean, Fifo});
+    ASSERT_TRUE(Process.waitForStarted());
+    // The other worker reads the symbol and ends; the pipe's stays.
+    QStringList Workers;
+    for (int Wait = 0; Wait < 500 && (Workers = ChildrenOf(Process.processId())).size() != 1;
+         ++Wait)
+        QThread::msleep(10);
+    ASSERT_EQ(Workers.size(), 1);
+    ASSERT_EQ(kill(Workers[0].toInt(), SIGKILL), 0);
+    ASSERT_TRUE(Process.waitForFinished(30000));
+    EXPECT_EQ(Process.exitCode(), 2);
+    EXPECT_EQ(QString::fromUtf8(Process.readAllStandardOutput()), Ean + ": 4006381333931\n");
+    EXPECT_EQ(QString::fromUtf8(Process.readAllStandardError()),
+              "barcode-scan: \"" + Fifo +
+                  "\": the reading process was stopped by signal 9 (Killed)\n");
+    QFile::remove(Fifo);
 }
 
 TEST_F(BarcodeScanTest, NamesOpenAsGivenAndShowSafely)
