@@ -4,6 +4,7 @@
 #include "toolkit/ImageFile.h"
 
 #include <QFileInfo>
+#include <QImageReader>
 
 void TPicture::LoadFromFile(const std::string& FileName)
 {
@@ -15,8 +16,8 @@ void TPicture::LoadFromFile(const std::string& FileName)
     if (Info.exists() && !Info.isFile())
         RaisePictureError(FileName, "is not a regular file");
     const QString Extension = Info.suffix().toLower();
-    if (Extension == "bmp") {
-        TBitmap Loaded(ReadPictureFile(FileName, "bmp"));
+    if (BitmapExtensions().contains(Extension)) {
+        TBitmap Loaded(ReadPictureFile(FileName, Extension.toLatin1().constData()));
         FBitmap = std::move(Loaded);
         FKind = TKind::Bitmap;
     } else if (Extension == "ico") {
@@ -45,4 +46,20 @@ TBitmap& TPicture::Bitmap()
         FKind = TKind::Bitmap;
     }
     return FBitmap;
+}
+
+const QStringList& TPicture::BitmapExtensions()
+{
+    static const QStringList Extensions = [] {
+        QStringList Found;
+        for (const QByteArray& Format : QImageReader::supportedImageFormats())
+            Found << QString::fromLatin1(Format).toLower();
+        Found.removeAll("ico");
+        Found.removeAll("bmp");
+        Found.removeDuplicates();
+        Found.sort();
+        Found.prepend("bmp");
+        return Found;
+    }();
+    return Extensions;
 }

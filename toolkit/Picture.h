@@ -2,14 +2,16 @@
 
 #include "toolkit/Graphics.h"
 
+#include <QStringList>
 #include <QWidget>
 
 #include <string>
 
 // A picture container. It loads a file by its name's extension, without regard
-// to case: "bmp" as a bitmap, "ico" as an icon, "wmf" and "emf" as metafiles.
-// Only a bitmap can be seen: taking the picture as a bitmap discards an icon
-// or a metafile and leaves an empty bitmap in its place.
+// to case: "ico" as an icon, "wmf" and "emf" as metafiles, and "bmp" and every
+// other format Qt's image readers take (BitmapExtensions) as a bitmap. Only a
+// bitmap can be seen: taking the picture as a bitmap discards an icon or a
+// metafile and leaves an empty bitmap in its place.
 class TPicture {
   public:
     enum class TKind { None, Bitmap, Icon, Metafile };
@@ -27,6 +29,11 @@ class TPicture {
     TBitmap& Bitmap();
 
     TKind Kind() const { return FKind; }
+
+    // The extensions, lower case and without the dot, of the files that load
+    // as bitmaps: "bmp" first, then those of Qt's image readers but icons, in
+    // alphabetical order. Needs the application object.
+    static const QStringList& BitmapExtensions();
 
   private:
     TKind FKind = TKind::None;

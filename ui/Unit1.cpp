@@ -10,6 +10,9 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -17,6 +20,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -43,6 +47,21 @@ const QString TolerantToolTip =
     "枠の中のどこにあるバーコードも、上下逆さまのバーコードも読みます。"
     "枠の中の多くの行を読み、二つ以上の行で同じ結果になったときに表示します。"
     "JANはチェックデジットを確かめます。";
+
+// The key of a standard action, as the desktop shows it ("Ctrl+V").
+QString KeyOf(QKeySequence::StandardKey Key)
+{
+    return QKeySequence(Key).toString(QKeySequence::NativeText);
+}
+
+// The local file of the first address in Dropped, when it names one.
+QString DroppedFile(const QMimeData* Dropped)
+{
+    if (!Dropped || !Dropped->hasUrls() || Dropped->urls().isEmpty())
+        return {};
+    const QUrl& First = Dropped->urls().first();
+    return First.isLocalFile() ? First.toLocalFile() : QString();
+}
 
 // Marks where a tolerant read found its symbol: a line over the symbol's span
 // on each line of the picture that agreed.
@@ -126,6 +145,14 @@ void TMainForm::CreateControls()
 
     connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(BitBtn1); });
     connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(BitBtn2); });
+    // The keys act as the buttons do. Where the result box has the focus, it
+    // takes the paste key itself, for text.
+    connect(new QShortcut(QKeySequence::Paste, this), &QShortcut::activated, BitBtn1,
+            &QPushButton::click);
+    connect(new QShortcut(QKeySequence::Open, this), &QShortcut::activated, BitBtn2,
+            &QPushButton::click);
+    setAcceptDrops(true);
+    DescribeControls();
 
     setTabOrder(BitBtn1, BitBtn2);
     setTabOrder(BitBtn2, RadioButton1);
@@ -137,6 +164,32 @@ void TMainForm::CreateControls()
     for (auto* Button : {RadioButton1, RadioButton2})
         connect(Button, &QRadioButton::toggled, this, [this] { UpdateGroupTabStop(); });
     UpdateGroupTabStop();
+}
+
+// What each control is, for the tooltips and for screen readers.
+void TMainForm::DescribeControls()
+{
+    const QString PasteText = "クリップボードの画像を貼り付けます";
+    const QString OpenText = "画像ファイルを開きます";
+    BitBtn1->setToolTip(QString("%1（%2）").arg(PasteText, KeyOf(QKeySequence::Paste)));
+    BitBtn2->setToolTip(QString("%1（%2）").arg(OpenText, KeyOf(QKeySequence::Open)));
+    const struct {
+        QWidget* Control;
+        QString Name, Description;
+    } Descriptions[] = {
+        {BitBtn1, BitBtn1->text(), BitBtn1->toolTip()},
+        {BitBtn2, BitBtn2->text(), BitBtn2->toolTip()},
+        {RadioButton1, "CODE39", "CODE39 として読み取ります"},
+        {RadioButton2, "JAN", "JAN（13 桁の EAN）として読み取ります"},
+        {CheckBox1, "補正", TolerantToolTip},
+        {Edit1, "読み取り結果",
+         "読み取ったバーコードの文字、または読み取れなかった理由を表示します"},
+        {PaintBox1, "画像", "ドラッグして読み取る範囲を選びます。赤い線の行を読み取ります"},
+    };
+    for (const auto& Described : Descriptions) {
+        Described.Control->setAccessibleName(Described.Name);
+        Described.Control->setAccessibleDescription(Described.Description);
+    }
 }
 
 void TMainForm::UpdateGroupTabStop()
@@ -155,7 +208,13 @@ QFileDialog* TMainForm::CreateOpenDialog()
     // shows what stands before the last parentheses and filters by what is in
     // them, so the second entry lists every file, with or without a dot.
     Dialog->setOption(QFileDialog::HideNameFilterDetails);
-    Dialog->setNameFilters({"ビットマップファイル(*.bmp) (*.bmp)", "全てのファイル(*.*) (*)"});
+    QStringList Patterns;
+    for (const QString& Extension : TPicture::BitmapExtensions())
+        Patterns << "*." + Extension;
+    const QString Pictures = Patterns.join(' ');
+    Dialog->setNameFilters({"ビットマップファイル(*.bmp) (*.bmp)",
+                            QString("画像ファイル(%1) (%1)").arg(Pictures),
+                            "全てのファイル(*.*) (*)"});
     return Dialog;
 }
 
@@ -179,13 +238,43 @@ void TMainForm::BitBtn1Click(TObject*)
     const QMimeData* Offered = Clipboard->mimeData();
     if (!Offered || !Offered->hasImage())
         return;
+    TakePicture(Clipboard->image(), "on the clipboard");
+}
+
+void TMainForm::TakePicture(const QImage& Picture, const char* FromWhere)
+{
     // An offered picture that cannot be read (damaged, or beyond the allocation
     // limit) leaves everything as it was, as an unreadable file does.
-    const QImage Picture = Clipboard->image();
     if (Picture.isNull())
-        throw Exception("the picture on the clipboard cannot be read");
+        throw Exception(std::string("the picture ") + FromWhere + " cannot be read");
     Image1->Picture.Assign(Picture);
     PaintBox1->Repaint();
+}
+
+void TMainForm::OpenPicture(const QString& Path)
+{
+    Image1->Picture.LoadFromFile(QFile::encodeName(Path).toStdString());
+    PaintBox1->Repaint();
+}
+
+void TMainForm::dragEnterEvent(QDragEnterEvent* Event)
+{
+    const QMimeData* Offered = Event->mimeData();
+    if (!DroppedFile(Offered).isEmpty() || (Offered && Offered->hasImage()))
+        Event->acceptProposedAction();
+}
+
+void TMainForm::dropEvent(QDropEvent* Event)
+{
+    const QMimeData* Dropped = Event->mimeData();
+    const QString File = DroppedFile(Dropped);
+    if (File.isEmpty() && !(Dropped && Dropped->hasImage()))
+        return;
+    Event->acceptProposedAction();
+    if (!File.isEmpty())
+        OpenPicture(File);
+    else
+        TakePicture(qvariant_cast<QImage>(Dropped->imageData()), "dropped");
 }
 
 void TMainForm::BitBtn2Click(TObject*)
@@ -207,8 +296,7 @@ void TMainForm::BitBtn2Click(TObject*)
     OpenDialog1 = nullptr;
     if (!Accepted || Chosen.isEmpty())
         return;
-    Image1->Picture.LoadFromFile(Chosen.first().toStdString());
-    PaintBox1->Repaint();
+    OpenPicture(Chosen.first());
 }
 
 void TMainForm::PaintBox1Paint(TObject* Sender)

@@ -11,6 +11,8 @@
 #include <memory>
 
 class QCheckBox;
+class QDragEnterEvent;
+class QDropEvent;
 class QFileDialog;
 class QLineEdit;
 class QPushButton;
@@ -50,8 +52,19 @@ class TMainForm : public QWidget {
     // The selection tool, for callers that read the selection.
     const TImageSelect& ImageSelect() const { return *FImageSelect; }
 
+  protected:
+    // A picture file dropped from a file manager opens as if chosen in the
+    // dialog; picture data dropped from a browser is taken as if pasted.
+    void dragEnterEvent(QDragEnterEvent* Event) override;
+    void dropEvent(QDropEvent* Event) override;
+
   private:
     void CreateControls();
+    void DescribeControls();
+    // Takes Picture as the clipboard's picture is taken; a null one raises.
+    void TakePicture(const QImage& Picture, const char* FromWhere);
+    // Opens the file Path as the dialog's choice is opened.
+    void OpenPicture(const QString& Path);
     QFileDialog* CreateOpenDialog();
     void UpdateGroupTabStop();
 

@@ -9,10 +9,13 @@
 #include "toolkit/PaintBox.h"
 #include "toolkit/Picture.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFontInfo>
@@ -20,12 +23,14 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -295,6 +300,7 @@ class OpenFileTest : public MainFormTest {
         Icon.fill(Qt::black);
         ASSERT_TRUE(Icon.save(Samples.filePath("icon.ico"), "ICO"));
         ASSERT_TRUE(EanPicture().save(Samples.filePath("ean.png"), "PNG"));
+        ASSERT_TRUE(EanPicture().save(Samples.filePath("ean-png.xyz"), "PNG"));
     }
     void TearDown() override { QDir::setCurrent(Previous); }
 
@@ -310,7 +316,15 @@ TEST_F(OpenFileTest, DialogStartsInTheSampleFolderAndKeepsTheCurrentDirectory)
     Drag({0, 50}, {300, 50});
     OpenSample("ean.bmp");
     EXPECT_EQ(DialogFolder, Samples.absolutePath());
-    EXPECT_EQ(FilterTexts, QStringList({"ビットマップファイル(*.bmp)", "全てのファイル(*.*)"}));
+    ASSERT_EQ(FilterTexts.size(), 3);
+    EXPECT_EQ(FilterTexts[0], "ビットマップファイル(*.bmp)");
+    EXPECT_EQ(FilterTexts[2], "全てのファイル(*.*)");
+    // Every picture format Qt reads here, bitmaps first; icons are not shown.
+    EXPECT_TRUE(FilterTexts[1].startsWith("画像ファイル(*.bmp ")) << FilterTexts[1].toStdString();
+    for (const char* Pattern :
+         {" *.gif", " *.jpeg", " *.jpg", " *.png", " *.ppm", " *.tif", " *.tiff", " *.webp"})
+        EXPECT_TRUE(FilterTexts[1].contains(Pattern)) << Pattern;
+    EXPECT_FALSE(FilterTexts[1].contains("*.ico"));
     EXPECT_EQ(QDir::currentPath(), QDir(Folder.path()).absolutePath());
     EXPECT_EQ(Result(), Digits) << "the new picture is decoded with the existing selection";
 }
@@ -361,13 +375,32 @@ TEST_F(OpenFileTest, AnIdleWindowDoesNothingWhileTheFolderChanges)
 
 TEST_F(OpenFileTest, PictureKindsByExtension)
 {
+    // The same symbol in the formats people have most, losslessly but for a
+    // JPEG at its best quality, whose black and white stay on their side of
+    // the exact reading's threshold.
+    for (const char* Format : {"ppm", "tif", "tiff", "webp"})
+        ASSERT_TRUE(EanPicture().save(Samples.filePath(QString("ean.%1").arg(Format)), Format, 100))
+            << Format;
+    // Qt reads GIF but does not write it.
+    ASSERT_EQ(QProcess::execute(CONVERT_EXECUTABLE,
+                                {Samples.filePath("ean.png"), Samples.filePath("ean.gif")}),
+              0);
+    ASSERT_TRUE(EanPicture().save(Samples.filePath("ean.JPG"), "JPEG", 100));
     Drag({0, 50}, {300, 50});
     struct {
         const char* Name;
         QString Expected;
     } const Cases[] = {
         {"UPPER.BMP", Digits},
-        {"icon.ico", NotBarcodeData}, // an icon is not shown: the area turns white
+        {"icon.ico", NotBarcodeData}, // an icon is not shown: the area turns
+                                      // white
+        {"ean.png", Digits},
+        {"ean.JPG", Digits},
+        {"ean.gif", Digits},
+        {"ean.ppm", Digits},
+        {"ean.tif", Digits},
+        {"ean.tiff", Digits},
+        {"ean.webp", Digits},
         {"ean.bmp", Digits},
     };
     for (const auto& Case : Cases) {
@@ -395,12 +428,124 @@ TEST_F(OpenFileTest, UnknownExtensionShowsAMessageBoxAndKeepsEverything)
     const QImage Before = Shown();
     const TRect Selection = Form.ImageSelect().Rect();
 
-    const QString BoxText = OpenFileExpectingMessage(Samples.filePath("ean.png"));
-    EXPECT_TRUE(BoxText.contains("ean.png")) << BoxText.toStdString();
-    EXPECT_TRUE(BoxText.contains(".png")) << BoxText.toStdString();
+    const QString BoxText = OpenFileExpectingMessage(Samples.filePath("ean-png.xyz"));
+    EXPECT_TRUE(BoxText.contains("ean-png.xyz")) << BoxText.toStdString();
+    EXPECT_TRUE(BoxText.contains("unknown picture file extension (.xyz)")) << BoxText.toStdString();
     EXPECT_EQ(Result(), Digits) << "the old picture is still decoded";
     EXPECT_EQ(Form.ImageSelect().Rect(), Selection);
     EXPECT_EQ(Shown(), Before);
+}
+
+// Drops Data on the picture area as a file manager or a browser would: the
+// drag enters, then drops. False when the window refuses it on entering.
+bool Drop(TMainForm& Form, QMimeData& Data)
+{
+    const QPointF At(100, 100);
+    QDragEnterEvent Enter(At.toPoint(), Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Form.PaintBox1, &Enter);
+    if (!Enter.isAccepted())
+        return false;
+    QDropEvent Dropped(At, Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Form.PaintBox1, &Dropped);
+    return Dropped.isAccepted();
+}
+
+TEST_F(OpenFileTest, DroppedPicturesOpenAsIfChosen)
+{
+    Drag({0, 50}, {300, 50});
+    const QImage White = Shown();
+    QMimeData File;
+    File.setUrls({QUrl::fromLocalFile(Samples.filePath("ean.png"))});
+    EXPECT_TRUE(Drop(Form, File));
+    EXPECT_EQ(Result(), Digits) << "a file from a file manager";
+
+    Form.RadioButton1->setChecked(true); // so that the next picture's reading shows
+    QImage Code39 = ZintPicture({"-b", "CODE39", "-d", "DROP-39", "--notext", "--scale", "1"},
+                                "window-drop-code39.bmp");
+    QMimeData Data;
+    Data.setImageData(Code39);
+    EXPECT_TRUE(Drop(Form, Data));
+    EXPECT_EQ(Result(), "DROP-39") << "picture data from a browser";
+    const QImage Before = Shown();
+
+    // What cannot be opened brings the message the dialog's choice would.
+    QMimeData Unknown;
+    Unknown.setUrls({QUrl::fromLocalFile(Samples.filePath("ean-png.xyz"))});
+    EXPECT_TRUE(Drop(Form, Unknown));
+    EXPECT_TRUE(CloseNextMessage().contains("unknown picture file extension (.xyz)"));
+    QMimeData Broken;
+    Broken.setImageData(QImage());
+    EXPECT_TRUE(Drop(Form, Broken));
+    EXPECT_EQ(CloseNextMessage(), "the picture dropped cannot be read");
+    EXPECT_EQ(Result(), "DROP-39");
+    EXPECT_EQ(Shown(), Before);
+
+    // Text, or an address on the web without picture data, is refused.
+    QMimeData Text, Web;
+    Text.setText("4006381333931");
+    Web.setUrls({QUrl("https://example.invalid/ean.png")});
+    EXPECT_FALSE(Drop(Form, Text));
+    EXPECT_FALSE(Drop(Form, Web));
+    EXPECT_NE(White, Before);
+}
+
+TEST_F(OpenFileTest, KeysPasteAndOpenButLeaveTheResultBoxItsPaste)
+{
+    Form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Form));
+    EXPECT_TRUE(Form.BitBtn1->toolTip().contains("Ctrl+V"))
+        << Form.BitBtn1->toolTip().toStdString();
+    EXPECT_TRUE(Form.BitBtn2->toolTip().contains("Ctrl+O"))
+        << Form.BitBtn2->toolTip().toStdString();
+
+    Drag({0, 50}, {300, 50});
+    ASSERT_EQ(Result(), NotBarcodeData);
+    QGuiApplication::clipboard()->setImage(EanPicture());
+    Form.RadioButton2->setFocus();
+    QTest::keyClick(Form.RadioButton2, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Result(), Digits) << "Ctrl+V pasted the picture";
+
+    // In the result box, Ctrl+V pastes text, and the picture stays.
+    const QImage Before = Shown();
+    QGuiApplication::clipboard()->setText("pasted");
+    Form.Edit1->setFocus();
+    Form.Edit1->selectAll();
+    QTest::keyClick(Form.Edit1, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Result(), "pasted");
+    EXPECT_EQ(Shown(), Before);
+
+    bool Opened = false;
+    WhenModal([&](QWidget* Modal) {
+        Opened = qobject_cast<QFileDialog*>(Modal) != nullptr;
+        static_cast<QDialog*>(Modal)->reject();
+    });
+    QTest::keyClick(Form.RadioButton2, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_TRUE(WaitFor([&] { return Opened; }));
+}
+
+TEST_F(OpenFileTest, ScreenReadersCanNameEveryControl)
+{
+    const struct {
+        QWidget* Control;
+        QString Name;
+        QString InDescription;
+    } Cases[] = {
+        {Form.BitBtn1, "クリップボードから貼り付ける", "クリップボード"},
+        {Form.BitBtn2, "ファイルから読み込む", "ファイル"},
+        {Form.RadioButton1, "CODE39", "CODE39"},
+        {Form.RadioButton2, "JAN", "JAN"},
+        {Form.CheckBox1, "補正", "写真"},
+        {Form.Edit1, "読み取り結果", "読み取った"},
+        {Form.PaintBox1, "画像", "ドラッグ"},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name.toStdString());
+        QAccessibleInterface* Accessible = QAccessible::queryAccessibleInterface(Case.Control);
+        ASSERT_NE(Accessible, nullptr);
+        EXPECT_EQ(Accessible->text(QAccessible::Name), Case.Name);
+        EXPECT_TRUE(Accessible->text(QAccessible::Description).contains(Case.InDescription))
+            << Accessible->text(QAccessible::Description).toStdString();
+    }
 }
 
 } // namespace
