@@ -7,3 +7,16 @@ function(barcode_reader_target_defaults target)
     target_compile_options(${target} PRIVATE -Wall -Wextra)
   endif()
 endfunction()
+
+# Installs the manual page Page (a file beside the calling CMakeLists.txt) in
+# section 1, compressed as Debian's policy asks.
+function(barcode_reader_install_man_page page)
+  set(compressed ${CMAKE_CURRENT_BINARY_DIR}/${page}.gz)
+  add_custom_command(OUTPUT ${compressed}
+    COMMAND gzip -9 -n -c ${CMAKE_CURRENT_SOURCE_DIR}/${page} > ${compressed}
+    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${page}
+    COMMENT "Compressing the manual page ${page}")
+  string(MAKE_C_IDENTIFIER "${page}" target)
+  add_custom_target(barcode_reader_man_${target} ALL DEPENDS ${compressed})
+  install(FILES ${compressed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endfunction()
