@@ -486,7 +486,10 @@ int main(int argc, char** argv)
             return Unreadable(Options.Files[Index], Options, Why, "error");
         },
         [&](const TFileReport& Report) {
+            // Each file's result goes out whole as soon as it is known, so
+            // that a program reading a long batch's results sees them come.
             std::fwrite(Report.Out.data(), 1, Report.Out.size(), stdout);
+            std::fflush(stdout);
             std::fwrite(Report.Err.data(), 1, Report.Err.size(), stderr);
             Status = std::max(Status, Report.Status);
         });

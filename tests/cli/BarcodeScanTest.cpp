@@ -17,6 +17,7 @@
 #include <csignal>
 #include <cstring>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 
 namespace {
 
@@ -478,46 +479,78 @@ TEST_F(BarcodeScanTest, JobsReadFilesAtOnceAndKeepTheirOrder)
 }
 
 // The running processes whose parent is Parent (those ended but not yet
-// waited for left out).
-QStringList ChildrenOf(qint64 Parent)
+// waited for left out) and, of those, the ones waiting in the system call
+// that opens a file.
+struct TChildren {
+    QStringList Running, Opening;
+};
+
+TChildren ChildrenOf(qint64 Parent)
 {
-    QFile Children(QString("/proc/%1/task/%1/children").arg(Parent));
-    if (!Children.open(QIODevice::ReadOnly))
-        return {};
-    QStringList Running;
+    TChildren Children;
+    QFile List(QString("/proc/%1/task/%1/children").arg(Parent));
+    if (!List.open(QIODevice::ReadOnly))
+        return Children;
     for (const QString& Child :
-         QString::fromLatin1(Children.readAll()).split(' ', Qt::SkipEmptyParts)) {
-        QFile Status("/proc/" + Child + "/stat");
-        if (Status.open(QIODevice::ReadOnly) && !Status.readAll().contains(") Z "))
-            Running << Child;
+         QString::fromLatin1(List.readAll()).split(' ', Qt::SkipEmptyParts)) {
+        QFile Status("/proc/" + Child + "/stat"), Call("/proc/" + Child + "/syscall");
+        if (!Status.open(QIODevice::ReadOnly) || Status.readAll().contains(") Z "))
+            continue;
+        Children.Running << Child;
+        if (Call.open(QIODevice::ReadOnly) &&
+            Call.readAll().startsWith(QByteArray::number(SYS_openat) + ' '))
+            Children.Opening << Child;
     }
-    return Running;
+    return Children;
 }
 
 TEST_F(BarcodeScanTest, AWorkerThatDiesCostsOnlyItsFile)
 {
-    // A pipe named as a picture holds its worker until it is killed, as the
-    // system would kill a worker that ran out of memory.
+    // A pipe named as a picture holds the worker that opens it until it is
+    // killed, as the system would kill a worker that ran out of memory.
     const QString Fifo = PicturePath("scan-jobs-fifo.bmp");
     QFile::remove(Fifo);
     ASSERT_EQ(mkfifo(QFile::encodeName(Fifo).constData(), 0600), 0);
     QProcess Process;
+    struct TCleanUp {
+        QProcess& Process;
+        const QString& Fifo;
+        ~TCleanUp()
+        {
+            for (const QString& Child : ChildrenOf(Process.processId()).Running)
+                kill(Child.toInt(), SIGKILL);
+            Process.kill();
+            Process.waitForFinished();
+            QFile::remove(Fifo);
+        }
+    } CleanUp{Process, Fifo};
     Process.start(BARCODE_SCAN, {"-j", "2", Ean, Fifo});
     ASSERT_TRUE(Process.waitForStarted());
-    // The other worker reads the symbol and ends; the pipe's stays.
-    QStringList Workers;
-    for (int Wait = 0; Wait < 500 && (Workers = ChildrenOf(Process.processId())).size() != 1;
-         ++Wait)
+
+    // Once the symbol's result is out, both workers have started; the one
+    // that reads it then ends, and the other waits on the pipe.
+    QByteArray Out;
+    for (int Wait = 0; Wait < 300 && !Out.contains('\n'); ++Wait)
+        if (Process.waitForReadyRead(100))
+            Out += Process.readAllStandardOutput();
+    ASSERT_EQ(QString::fromUtf8(Out), Ean + ": 4006381333931\n");
+    TChildren Workers;
+    for (int Wait = 0; Wait < 3000; ++Wait) {
+        Workers = ChildrenOf(Process.processId());
+        if (Workers.Running.size() == 1 && Workers.Opening.size() == 1)
+            break;
         QThread::msleep(10);
-    ASSERT_EQ(Workers.size(), 1);
-    ASSERT_EQ(kill(Workers[0].toInt(), SIGKILL), 0);
+    }
+    ASSERT_EQ(Workers.Opening.size(), 1);
+    ASSERT_EQ(Workers.Running, Workers.Opening);
+    ASSERT_EQ(kill(Workers.Opening[0].toInt(), SIGKILL), 0);
+
     ASSERT_TRUE(Process.waitForFinished(30000));
     EXPECT_EQ(Process.exitCode(), 2);
-    EXPECT_EQ(QString::fromUtf8(Process.readAllStandardOutput()), Ean + ": 4006381333931\n");
+    EXPECT_EQ(Process.readAllStandardOutput(), "") << "nothing more";
     EXPECT_EQ(QString::fromUtf8(Process.readAllStandardError()),
               "barcode-scan: \"" + Fifo +
                   "\": the reading process was stopped by signal 9 (Killed)\n");
-    QFile::remove(Fifo);
 }
 
 TEST_F(BarcodeScanTest, NamesOpenAsGivenAndShowSafely)
