@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -21,6 +22,11 @@ struct TFileReport {
 // A file whose worker ended without a report (killed, or crashed) gets
 // Failed(Index, Why) in its place. With Jobs <= 1 or one file, everything runs
 // in this process, in order.
-void ReadInWorkers(std::size_t Count, int Jobs, const std::function<TFileReport(std::size_t)>& Read,
+//
+// Files are first read in this process for up to ReadHereFirst, and workers
+// are made only for the files left then: a short batch is over before a
+// worker would have paid for its making.
+void ReadInWorkers(std::size_t Count, int Jobs, std::chrono::milliseconds ReadHereFirst,
+                   const std::function<TFileReport(std::size_t)>& Read,
                    const std::function<TFileReport(std::size_t, const std::string&)>& Failed,
                    const std::function<void(const TFileReport&)>& Deliver);

@@ -96,6 +96,33 @@ qint64 JpegScans(QIODevice& Device)
     return Scans;
 }
 
+// The format that the first bytes of a picture name, for the formats whose
+// signatures are unmistakable; null for any other. Asking Qt to tell the
+// format from the content instead loads every image-format plugin and the
+// libraries behind them, which takes longer than reading most pictures.
+const char* FormatBySignature(const QByteArray& Head)
+{
+    const struct {
+        const char* Format;
+        QByteArray Signature;
+        int At = 0;
+    } Signatures[] = {
+        {"png", QByteArray("\x89PNG\r\n\x1A\n", 8)},
+        {"jpeg", QByteArray("\xFF\xD8\xFF", 3)},
+        {"bmp", "BM"},
+        {"gif", "GIF87a"},
+        {"gif", "GIF89a"},
+        {"webp", "WEBP", 8},
+        {"tiff", QByteArray("II*\0", 4)},
+        {"tiff", QByteArray("MM\0*", 4)},
+    };
+    for (const auto& Known : Signatures)
+        if (Head.mid(Known.At, Known.Signature.size()) == Known.Signature &&
+            (std::strcmp(Known.Format, "webp") != 0 || Head.startsWith("RIFF")))
+            return Known.Format;
+    return nullptr;
+}
+
 } // namespace
 
 QImage ReadPicture(QIODevice& Device, const std::string& Name, const char* Format)
@@ -115,7 +142,12 @@ QImage ReadPicture(QIODevice& Device, const std::string& Name, const char* Forma
         RaisePictureError(
             Name,
             QString("the bitmap is cut short (%1 of %2 bytes)").arg(Device.size()).arg(Needed));
+    if (!Format)
+        Format = FormatBySignature(Device.peek(16));
+    // With the format known, only its reader is asked; Qt would otherwise load
+    // every plugin to ask each whether it can read the picture.
     QImageReader Reader(&Device, Format);
+    Reader.setAutoDetectImageFormat(Format == nullptr);
     Reader.setDecideFormatFromContent(Format == nullptr);
     QImage Picture = Reader.read();
     if (Picture.isNull())
