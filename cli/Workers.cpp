@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -104,34 +103,29 @@ std::string HowItEnded(pid_t Process)
 
 } // namespace
 
-void ReadInWorkers(std::size_t Count, int Jobs, std::chrono::milliseconds ReadHereFirst,
-                   const std::function<TFileReport(std::size_t)>& Read,
+void ReadInWorkers(std::size_t Count, int Jobs, const std::function<TFileReport(std::size_t)>& Read,
                    const std::function<TFileReport(std::size_t, const std::string&)>& Failed,
                    const std::function<void(const TFileReport&)>& Deliver)
 {
-    std::size_t First = 0; // the first file left to the workers
-    const auto Start = std::chrono::steady_clock::now();
-    while (First < Count && (Jobs <= 1 || Count - First <= 1 ||
-                             std::chrono::steady_clock::now() - Start < ReadHereFirst))
-        Deliver(Read(First++));
-    if (First == Count)
+    if (Jobs <= 1 || Count <= 1) {
+        for (std::size_t Index = 0; Index < Count; ++Index)
+            Deliver(Read(Index));
         return;
+    }
     // The next file to take, shared by the workers.
     void* Shared = mmap(nullptr, sizeof(std::atomic<std::size_t>), PROT_READ | PROT_WRITE,
                         MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    const auto ReadTheRestHere = [&] {
-        for (; First < Count; ++First)
-            Deliver(Read(First));
-    };
-    if (Shared == MAP_FAILED)
-        return ReadTheRestHere();
-    auto* Next = new (Shared) std::atomic<std::size_t>(First);
+    if (Shared == MAP_FAILED) {
+        ReadInWorkers(Count, 1, Read, Failed, Deliver);
+        return;
+    }
+    auto* Next = new (Shared) std::atomic<std::size_t>(0);
 
     // What was written before must not be written again by every copy.
     std::fflush(stdout);
     std::fflush(stderr);
     std::vector<TWorker> Workers;
-    for (std::size_t Started = 0; Started < std::min<std::size_t>(Count - First, Jobs); ++Started) {
+    for (std::size_t Started = 0; Started < std::min<std::size_t>(Count, Jobs); ++Started) {
         int Pipe[2];
         if (pipe(Pipe) != 0)
             break;
@@ -157,11 +151,12 @@ void ReadInWorkers(std::size_t Count, int Jobs, std::chrono::milliseconds ReadHe
 
     if (Workers.empty()) { // no process could be made: read here
         munmap(Shared, sizeof(std::atomic<std::size_t>));
-        return ReadTheRestHere();
+        ReadInWorkers(Count, 1, Read, Failed, Deliver);
+        return;
     }
 
     std::map<std::size_t, TFileReport> Reports;
-    std::size_t Delivered = First;
+    std::size_t Delivered = 0;
     const auto DeliverReady = [&] {
         for (auto Ready = Reports.find(Delivered); Ready != Reports.end();
              Ready = Reports.find(Delivered)) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -23,10 +22,10 @@ struct TFileReport {
 // Failed(Index, Why) in its place. With Jobs <= 1 or one file, everything runs
 // in this process, in order.
 //
-// Files are first read in this process for up to ReadHereFirst, and workers
-// are made only for the files left then: a short batch is over before a
-// worker would have paid for its making.
-void ReadInWorkers(std::size_t Count, int Jobs, std::chrono::milliseconds ReadHereFirst,
-                   const std::function<TFileReport(std::size_t)>& Read,
+// To be called before this process has started any thread, and so before any
+// file is read here: a worker is a copy of this process's one thread, and a
+// lock another thread held at the copy would stay held in the worker for
+// ever (Qt's image conversion, for one, works on a pool of threads).
+void ReadInWorkers(std::size_t Count, int Jobs, const std::function<TFileReport(std::size_t)>& Read,
                    const std::function<TFileReport(std::size_t, const std::string&)>& Failed,
                    const std::function<void(const TFileReport&)>& Deliver);

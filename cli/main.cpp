@@ -18,7 +18,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -39,18 +38,12 @@ struct TOptions {
     bool Json = false;
     bool Explain = false;
     bool Tolerant = false;
-    int Jobs = 1; // files read at once, each in a process of its own
-    // How long files are read in this process before workers are made: none
-    // when the number of jobs was given, WorthAWorker otherwise.
-    std::chrono::milliseconds ReadHereFirst{0};
+    int Jobs = 1;                   // files read at once, each in a process of its own
     std::vector<std::string> Files; // the names' bytes, as the system takes them
 };
 
 // More processes than this would only share the same cores.
 constexpr int MaxJobs = 256;
-// About what making a worker costs, in its own start and in what it has to
-// look up again; a batch read in less time is read without workers.
-constexpr std::chrono::milliseconds WorthAWorker{20};
 
 struct TUsageError {
     QString Message;
@@ -142,7 +135,6 @@ TOptions ParseOptions(QCommandLineParser& Parser, const QStringList& Arguments)
     Options.Tolerant = Parser.isSet(Tolerant);
     Options.Jobs = Parser.isSet(Jobs) ? ToInt32(Parser.value(Jobs), "--jobs")
                                       : std::clamp(QThread::idealThreadCount(), 1, MaxJobs);
-    Options.ReadHereFirst = Parser.isSet(Jobs) ? std::chrono::milliseconds{0} : WorthAWorker;
     if (Options.Jobs < 1 || Options.Jobs > MaxJobs)
         throw TUsageError{QString("--jobs takes a whole number from 1 to %1: \"%2\"")
                               .arg(MaxJobs)
@@ -488,7 +480,7 @@ int main(int argc, char** argv)
     TReaders Readers; // reused for every file of a process
     int Status = Decoded;
     ReadInWorkers(
-        Options.Files.size(), Options.Jobs, Options.ReadHereFirst,
+        Options.Files.size(), Options.Jobs,
         [&](std::size_t Index) { return ScanFile(Options.Files[Index], Options, Readers); },
         [&](std::size_t Index, const std::string& Why) {
             return Unreadable(Options.Files[Index], Options, Why, "error");

@@ -11,8 +11,6 @@
 
 namespace {
 
-using namespace std::chrono_literals;
-
 // A file's report: its index and the process that read it.
 TFileReport ReportOf(std::size_t Index)
 {
@@ -26,12 +24,12 @@ struct TRun {
     std::vector<pid_t> Readers;
 };
 
-TRun Batch(std::size_t Count, int Jobs, std::chrono::milliseconds ReadHereFirst,
-         const std::function<TFileReport(std::size_t)>& Read = ReportOf)
+TRun Batch(std::size_t Count, int Jobs,
+           const std::function<TFileReport(std::size_t)>& Read = ReportOf)
 {
     TRun Result;
     ReadInWorkers(
-        Count, Jobs, ReadHereFirst, Read,
+        Count, Jobs, Read,
         [](std::size_t Index, const std::string& Why) {
             return TFileReport{std::to_string(Index) + " failed", Why, 2};
         },
@@ -54,7 +52,7 @@ TEST(ReadInWorkers, ReportsComeInTheOrderOfTheFilesFromWhereverTheyWereRead)
         std::this_thread::sleep_for(std::chrono::milliseconds(2 * (12 - Index)));
         return ReportOf(Index);
     };
-    const TRun Parallel = Batch(12, 3, 0ms, Slow);
+    const TRun Parallel = Batch(12, 3, Slow);
     ASSERT_EQ(Parallel.Out.size(), 12u);
     for (std::size_t Index = 0; Index < 12; ++Index) {
         EXPECT_EQ(Parallel.Out[Index].substr(0, Parallel.Out[Index].find(' ')),
@@ -63,32 +61,10 @@ TEST(ReadInWorkers, ReportsComeInTheOrderOfTheFilesFromWhereverTheyWereRead)
         EXPECT_NE(Parallel.Readers[Index], getpid()) << "read in a worker";
     }
 
-    for (const int Jobs : {1, 4}) {
-        const TRun Here = Batch(5, Jobs, Jobs == 1 ? 0ms : 1h);
-        for (const pid_t Reader : Here.Readers)
-            EXPECT_EQ(Reader, getpid()) << Jobs << " jobs: read here";
-    }
-    EXPECT_EQ(Batch(1, 4, 0ms).Readers, std::vector<pid_t>{getpid()}) << "one file: read here";
-    EXPECT_TRUE(Batch(0, 4, 0ms).Out.empty());
-}
-
-TEST(ReadInWorkers, AShortBatchIsReadHereAndALongOneByWorkers)
-{
-    // 10 ms a file and 25 ms read here first: the first three files are read
-    // here, the rest by workers.
-    const auto TenMilliseconds = [](std::size_t Index) {
-        std::this_thread::sleep_for(10ms);
-        return ReportOf(Index);
-    };
-    const TRun Run8 = Batch(8, 2, 25ms, TenMilliseconds);
-    ASSERT_EQ(Run8.Readers.size(), 8u);
-    EXPECT_EQ(Run8.Readers[0], getpid());
-    EXPECT_NE(Run8.Readers[7], getpid());
-    for (std::size_t Index = 1; Index < 8; ++Index)
-        if (Run8.Readers[Index] != getpid())
-            for (std::size_t Later = Index; Later < 8; ++Later)
-                EXPECT_NE(Run8.Readers[Later], getpid())
-                    << "once workers start, they read the rest";
+    for (const pid_t Reader : Batch(5, 1).Readers)
+        EXPECT_EQ(Reader, getpid()) << "one job: read here";
+    EXPECT_EQ(Batch(1, 4).Readers, std::vector<pid_t>{getpid()}) << "one file: read here";
+    EXPECT_TRUE(Batch(0, 4).Out.empty());
 }
 
 TEST(ReadInWorkers, AWorkerThatDiesCostsOnlyTheFileItWasReading)
@@ -98,7 +74,7 @@ TEST(ReadInWorkers, AWorkerThatDiesCostsOnlyTheFileItWasReading)
             raise(SIGKILL);
         return ReportOf(Index);
     };
-    const TRun Run6 = Batch(6, 2, 0ms, DiesOnFour);
+    const TRun Run6 = Batch(6, 2, DiesOnFour);
     ASSERT_EQ(Run6.Out.size(), 6u);
     for (std::size_t Index = 0; Index < 6; ++Index)
         if (Index != 4)
@@ -107,7 +83,7 @@ TEST(ReadInWorkers, AWorkerThatDiesCostsOnlyTheFileItWasReading)
     EXPECT_EQ(Run6.Status[4], 2);
 
     // When every worker dies, the files none of them took are reported too.
-    const TRun AllDie = Batch(5, 2, 0ms, [](std::size_t) -> TFileReport {
+    const TRun AllDie = Batch(5, 2, [](std::size_t) -> TFileReport {
         raise(SIGKILL);
         return {};
     });
