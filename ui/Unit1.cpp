@@ -63,6 +63,12 @@ QString DroppedFile(const QMimeData* Dropped)
     return First.isLocalFile() ? First.toLocalFile() : QString();
 }
 
+// Whether the window takes Dropped: a local file, or picture data.
+bool Droppable(const QMimeData* Dropped)
+{
+    return !DroppedFile(Dropped).isEmpty() || (Dropped && Dropped->hasImage());
+}
+
 // Marks where a tolerant read found its symbol: a line over the symbol's span
 // on each line of the picture that agreed.
 void DrawFind(TCanvas& Canvas, const TTolerantFind& Find)
@@ -204,9 +210,10 @@ QFileDialog* TMainForm::CreateOpenDialog()
     Dialog->setOption(QFileDialog::DontUseNativeDialog);
     Dialog->setAcceptMode(QFileDialog::AcceptOpen);
     Dialog->setFileMode(QFileDialog::ExistingFile);
-    // Shown as "ビットマップファイル(*.bmp)" and "全てのファイル(*.*)": the dialog
-    // shows what stands before the last parentheses and filters by what is in
-    // them, so the second entry lists every file, with or without a dot.
+    // Shown as "ビットマップファイル(*.bmp)", "画像ファイル(*.bmp *.gif ...)" and
+    // "全てのファイル(*.*)": the dialog shows what stands before the last
+    // parentheses and filters by what is in them, so the last entry lists
+    // every file, with or without a dot.
     Dialog->setOption(QFileDialog::HideNameFilterDetails);
     QStringList Patterns;
     for (const QString& Extension : TPicture::BitmapExtensions())
@@ -259,18 +266,17 @@ void TMainForm::OpenPicture(const QString& Path)
 
 void TMainForm::dragEnterEvent(QDragEnterEvent* Event)
 {
-    const QMimeData* Offered = Event->mimeData();
-    if (!DroppedFile(Offered).isEmpty() || (Offered && Offered->hasImage()))
+    if (Droppable(Event->mimeData()))
         Event->acceptProposedAction();
 }
 
 void TMainForm::dropEvent(QDropEvent* Event)
 {
     const QMimeData* Dropped = Event->mimeData();
-    const QString File = DroppedFile(Dropped);
-    if (File.isEmpty() && !(Dropped && Dropped->hasImage()))
+    if (!Droppable(Dropped))
         return;
     Event->acceptProposedAction();
+    const QString File = DroppedFile(Dropped);
     if (!File.isEmpty())
         OpenPicture(File);
     else
