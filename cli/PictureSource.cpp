@@ -96,14 +96,17 @@ const std::uint8_t* TPictureSource::Row(std::int32_t Y)
     return FWhole.ScanLine(Y);
 }
 
-// Pictures without transparency in the formats Qt's readers give most (JPEG,
-// PNG and the rest in 32-bit RGB; gray PNG and TIFF in 8-bit gray) need no
-// composing: their rows are converted alone, as read, and whole pictures are
-// never converted. Null for other formats.
+// In the formats Qt's readers give most, rows are converted alone, as read, and
+// whole pictures are never converted: opaque 32-bit RGB (JPEG, PNG and the
+// rest) and 8-bit gray (gray PNG and TIFF) need no composing, and a palette's
+// 8-bit indices (PNG and GIF) take their colours from the palette composed
+// onto white once, since each pixel's composing depends on its colour alone.
+// Null for other formats.
 const std::uint8_t* TPictureSource::OpaqueRow(std::int32_t Y)
 {
     const auto Format = FPicture.format();
-    if (Format != QImage::Format_RGB32 && Format != QImage::Format_Grayscale8)
+    const bool Palette = Format == QImage::Format_Indexed8;
+    if (Format != QImage::Format_RGB32 && Format != QImage::Format_Grayscale8 && !Palette)
         return nullptr;
     const auto Columns = static_cast<std::size_t>(std::min(FColumns, FWidth));
     FPlain.resize(3 * Columns);
@@ -115,6 +118,20 @@ const std::uint8_t* TPictureSource::OpaqueRow(std::int32_t Y)
             Out[1] = static_cast<std::uint8_t>(qGreen(In[X]));
             Out[2] = static_cast<std::uint8_t>(qRed(In[X]));
         }
+    } else if (Palette) {
+        if (FPalette.Empty()) {
+            // Every index converted as a whole picture's pixels would be,
+            // those past the end of a short palette included.
+            QImage Indices(256, 1, QImage::Format_Indexed8);
+            Indices.setColorTable(FPicture.colorTable());
+            for (std::int32_t Index = 0; Index < 256; ++Index)
+                Indices.scanLine(0)[Index] = static_cast<std::uint8_t>(Index);
+            FPalette = TBitmap(Indices);
+        }
+        const std::uint8_t* In = FPicture.constScanLine(Y);
+        const std::uint8_t* Colours = FPalette.ScanLine(0);
+        for (std::size_t X = 0; X < Columns; ++X, Out += 3)
+            std::memcpy(Out, Colours + 3 * std::size_t{In[X]}, 3);
     } else {
         const std::uint8_t* In = FPicture.constScanLine(Y);
         for (std::size_t X = 0; X < Columns; ++X, Out += 3)

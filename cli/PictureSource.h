@@ -49,6 +49,7 @@ class TPictureSource {
     QImage FPicture;
     std::int32_t FWidth = 0, FHeight = 0;
     TBitmap FRow, FWhole;
+    TBitmap FPalette; // a palette's colours in 24-bit pixels, at the index's column
     std::int32_t FRowsRead = 0;
     std::int32_t FColumns = 0; // the columns a plain row holds: the width, or less when limited
     std::vector<std::uint8_t> FStored, FPlain;
