@@ -50,12 +50,10 @@ class TEdgeCollector {
 
 } // namespace
 
-void FindEdges(const std::uint8_t* Gray, std::int32_t Length, float Threshold, TEdgeRow& Row)
+void FindSlopes(const std::uint8_t* Gray, std::int32_t Length, std::vector<TSlope>& Slopes)
 {
-    Row.Edges.clear();
-    Row.Length = static_cast<float>(std::max(Length, 0));
+    Slopes.clear();
     // The step from pixel X to X + 1 sits on their common border, X + 1.
-    TEdgeCollector Collector(Row);
     std::int32_t X = 0;
     while (X < Length - 1) {
         const std::int32_t First = Gray[X + 1] - Gray[X];
@@ -73,11 +71,20 @@ void FindEdges(const std::uint8_t* Gray, std::int32_t Length, float Threshold, T
             Rise += Step;
             Moment += static_cast<std::int64_t>(X + 1) * Step;
         }
-        const std::int32_t Strength = Rise < 0 ? -Rise : Rise;
-        if (static_cast<float>(Strength) >= Threshold)
-            Collector.Add(!Rising, static_cast<float>(static_cast<double>(Moment) / Rise),
-                          Strength);
+        Slopes.push_back({static_cast<float>(static_cast<double>(Moment) / Rise),
+                          Rise < 0 ? -Rise : Rise, !Rising});
     }
+}
+
+void EdgesOfSlopes(const std::vector<TSlope>& Slopes, std::int32_t Length, float Threshold,
+                   TEdgeRow& Row)
+{
+    Row.Edges.clear();
+    Row.Length = static_cast<float>(std::max(Length, 0));
+    TEdgeCollector Collector(Row);
+    for (const TSlope& Slope : Slopes)
+        if (static_cast<float>(Slope.Strength) >= Threshold)
+            Collector.Add(Slope.Falling, Slope.Position, Slope.Strength);
 }
 
 void MirrorEdges(const TEdgeRow& Row, TEdgeRow& Mirrored)
@@ -105,7 +112,14 @@ void FindCrossings(std::int32_t Length, float Hysteresis, TAbove Above, TEdgeRow
     if (Length < 2)
         return;
     bool Dark = false;
+    // The last crossing lies between pixels CrossedAt - 1 and CrossedAt, which
+    // lay Before and After above the reference; its place is worked out only
+    // for a crossing that becomes an edge. A row that goes dark without
+    // crossing (it began just below the reference) does so at its start.
     float Crossing = 0;
+    bool Crossed = false;
+    std::int32_t CrossedAt = 0;
+    float Before = 0, After = 0;
     float Previous = Above(0);
     if (Previous < -Hysteresis) {
         Dark = true;
@@ -113,9 +127,16 @@ void FindCrossings(std::int32_t Length, float Hysteresis, TAbove Above, TEdgeRow
     }
     for (std::int32_t X = 1; X < Length; ++X) {
         const float Current = Above(X);
-        if ((Previous >= 0) != (Current >= 0))
-            Crossing = static_cast<float>(X) + 0.5f - Current / (Current - Previous);
+        if ((Previous >= 0) != (Current >= 0)) {
+            Crossed = true;
+            CrossedAt = X;
+            Before = Previous;
+            After = Current;
+        }
         if (Dark ? Current > Hysteresis : Current < -Hysteresis) {
+            if (Crossed)
+                Crossing = static_cast<float>(CrossedAt) + 0.5f - After / (After - Before);
+            Crossed = false;
             Row.Edges.push_back(Crossing);
             Dark = !Dark;
         }
@@ -126,22 +147,26 @@ void FindCrossings(std::int32_t Length, float Hysteresis, TAbove Above, TEdgeRow
 } // namespace
 
 void FindEdgesAgainstLocalMean(const std::uint8_t* Gray, std::int32_t Length, std::int32_t Radius,
-                               float Hysteresis, std::vector<float>& Above, TEdgeRow& Row)
+                               float Hysteresis, std::vector<std::int32_t>& Sums, TEdgeRow& Row)
 {
-    // How far each pixel lies above the mean of the pixels within Radius of
-    // it (fewer at the row's ends).
-    Above.resize(static_cast<std::size_t>(std::max(Length, 0)));
-    std::int32_t Sum = 0, First = 0, End = 0;
-    for (std::int32_t X = 0; X < Length; ++X) {
-        for (; End < std::min(X + Radius + 1, Length); ++End)
-            Sum += Gray[End];
-        for (; First < X - Radius; ++First)
-            Sum -= Gray[First];
-        Above[X] =
-            static_cast<float>(Gray[X]) - static_cast<float>(Sum) / static_cast<float>(End - First);
-    }
-    FindCrossings(
-        Length, Hysteresis, [&](std::int32_t X) { return Above[X]; }, Row);
+    // Sums[X] is the sum of the first X pixels, so that the pixels within
+    // Radius of X (fewer at the row's ends) sum to Sums[End] - Sums[First].
+    const auto Size = static_cast<std::size_t>(std::max(Length, 0));
+    Sums.resize(Size + 1);
+    Sums[0] = 0;
+    for (std::size_t X = 0; X < Size; ++X)
+        Sums[X + 1] = Sums[X] + Gray[X];
+    // How far each pixel lies above the mean of those pixels. Away from the
+    // row's ends they are always as many, and their mean is a product.
+    const float Inside = 1.0f / static_cast<float>(2 * Radius + 1);
+    const auto Above = [&](std::int32_t X) {
+        const std::int32_t First = std::max(X - Radius, 0);
+        const std::int32_t End = std::min(X + Radius + 1, Length);
+        const std::int32_t Count = End - First;
+        const float Share = Count == 2 * Radius + 1 ? Inside : 1.0f / static_cast<float>(Count);
+        return static_cast<float>(Gray[X] * Count - (Sums[End] - Sums[First])) * Share;
+    };
+    FindCrossings(Length, Hysteresis, Above, Row);
 }
 
 void FindEdgesAtLevel(const std::uint8_t* Gray, std::int32_t Length, float Level, float Hysteresis,

@@ -33,19 +33,38 @@ constexpr std::array<TEdgeSetting, 4> EdgeSettings = {{
     {TEdgeMethod::MiddleLevel, 0.05f, 2},
 }};
 
-// The row's dark and light levels, or an empty pair for an empty row.
-std::pair<std::int32_t, std::int32_t> Levels(const std::uint8_t* Gray, std::int32_t Length)
+// Every edge found depends on the pixels within this distance of it at most
+// (the local mean's window), so a row's paper beyond this margin adds no edge
+// and moves none: it is held no wider.
+constexpr std::int32_t PaperMargin =
+    2 * std::ranges::max(EdgeSettings, {}, &TEdgeSetting::Radius).Radius + 1;
+
+// The row's dark and light levels, or an empty pair for an empty row: the
+// Length pixels of Gray and Blank more of level Paper.
+std::pair<std::int32_t, std::int32_t> Levels(const std::uint8_t* Gray, std::int32_t Length,
+                                             std::int64_t Blank, std::uint8_t Paper)
 {
-    std::array<std::int32_t, 256> Histogram{};
+    std::array<std::int64_t, 256> Histogram{};
     for (std::int32_t X = 0; X < Length; ++X)
         ++Histogram[Gray[X]];
-    const auto Outliers = static_cast<std::int32_t>(LevelShare * static_cast<float>(Length));
+    Histogram[Paper] += Blank;
+    const auto Outliers =
+        static_cast<std::int64_t>(LevelShare * static_cast<float>(Length + Blank));
     std::int32_t Dark = 0, Light = 255;
-    for (std::int32_t Seen = 0; Dark < 255 && (Seen += Histogram[Dark]) <= Outliers;)
+    for (std::int64_t Seen = 0; Dark < 255 && (Seen += Histogram[Dark]) <= Outliers;)
         ++Dark;
-    for (std::int32_t Seen = 0; Light > 0 && (Seen += Histogram[Light]) <= Outliers;)
+    for (std::int64_t Seen = 0; Light > 0 && (Seen += Histogram[Light]) <= Outliers;)
         --Light;
     return {Dark, Light};
+}
+
+// Row's edges, found on a row with part of its paper held, placed on the whole
+// row: Shift further along it, which is Length long.
+void PlaceOnPaper(TEdgeRow& Row, float Shift, float Length)
+{
+    for (float& Edge : Row.Edges)
+        Edge += Shift;
+    Row.Length = Length;
 }
 
 void FindSymbols(const TEdgeRow& Row, TSymbology Symbology, std::vector<TRowSymbol>& Found,
@@ -86,48 +105,67 @@ void DropRepeats(std::vector<TRowSymbol>& Found, std::size_t First)
 
 const std::vector<TRowSymbol>& TTolerantRowReader::Read(const std::uint8_t* Gray,
                                                         std::int32_t Length, TSymbology Symbology,
-                                                        TRowTrace* Trace)
+                                                        TRowTrace* Trace, TPaper Paper)
 {
     FFound.clear();
     if (Length <= 0)
         return FFound;
-    const auto [Dark, Light] = Levels(Gray, Length);
+    const std::int64_t Before = std::max(Paper.Before, 0), After = std::max(Paper.After, 0);
+    const auto [Dark, Light] = Levels(Gray, Length, Before + After, Paper.Level);
     if (Light - Dark < MinContrast) {
         if (Trace && Trace->Progress < 0)
             Trace->Verdict = "no contrast: the row is one shade";
         return FFound;
     }
+    const auto HeldBefore = static_cast<std::int32_t>(std::min<std::int64_t>(Before, PaperMargin));
+    const auto HeldAfter = static_cast<std::int32_t>(std::min<std::int64_t>(After, PaperMargin));
+    FWork.assign(static_cast<std::size_t>(HeldBefore), Paper.Level);
+    FWork.insert(FWork.end(), Gray, Gray + Length);
+    FWork.insert(FWork.end(), static_cast<std::size_t>(HeldAfter), Paper.Level);
+    const auto Held = static_cast<std::int32_t>(FWork.size());
+    const auto Shift = static_cast<float>(Before - HeldBefore);
+    const auto Whole = static_cast<float>(Before + Length + After);
+
+    bool SlopesFound = false; // once for every threshold
     for (const auto& Setting : EdgeSettings) {
         const float Threshold =
             std::max(Setting.MinLevels, Setting.ContrastShare * static_cast<float>(Light - Dark));
-        if (Setting.Method == TEdgeMethod::MiddleLevel)
-            FindEdgesAtLevel(Gray, Length, static_cast<float>(Dark + Light) / 2, Threshold, FEdges);
-        else if (Setting.Method == TEdgeMethod::LocalMean)
-            FindEdgesAgainstLocalMean(Gray, Length, Setting.Radius, Threshold, FScratch, FEdges);
-        else
-            FindEdges(Gray, Length, Threshold, FEdges);
+        if (Setting.Method == TEdgeMethod::MiddleLevel) {
+            FindEdgesAtLevel(FWork.data(), Held, static_cast<float>(Dark + Light) / 2, Threshold,
+                             FEdges);
+        } else if (Setting.Method == TEdgeMethod::LocalMean) {
+            FindEdgesAgainstLocalMean(FWork.data(), Held, Setting.Radius, Threshold, FSums, FEdges);
+        } else {
+            if (!SlopesFound)
+                FindSlopes(FWork.data(), Held, FSlopes);
+            SlopesFound = true;
+            EdgesOfSlopes(FSlopes, Held, Threshold, FEdges);
+        }
+        PlaceOnPaper(FEdges, Shift, Whole);
         MirrorEdges(FEdges, FMirrored);
         for (const bool Reversed : {false, true}) {
             TRowTrace Attempt;
-            const std::size_t Before = FFound.size();
+            const std::size_t Found = FFound.size();
             FindSymbols(Reversed ? FMirrored : FEdges, Symbology, FFound,
                         Trace ? &Attempt : nullptr);
             if (Reversed) {
-                // Back to the row's own coordinates, and merged with what the
-                // first direction found.
-                for (std::size_t I = Before; I < FFound.size(); ++I) {
+                // Back to the row's direction, and merged with what the first
+                // direction found.
+                for (std::size_t I = Found; I < FFound.size(); ++I) {
                     auto& Symbol = FFound[I];
-                    Symbol = {std::move(Symbol.Text), Length - Symbol.Right, Length - Symbol.Left,
+                    Symbol = {std::move(Symbol.Text), Whole - Symbol.Right, Whole - Symbol.Left,
                               true};
                 }
-                DropRepeats(FFound, Before);
+                DropRepeats(FFound, Found);
                 if (Attempt.Found) {
-                    Attempt.Start = Length - Attempt.Start;
-                    Attempt.End = Length - Attempt.End;
+                    Attempt.Start = Whole - Attempt.Start;
+                    Attempt.End = Whole - Attempt.End;
                 }
             }
             if (Trace && Attempt.Progress > Trace->Progress) {
                 *Trace = std::move(Attempt);
+                Trace->Start -= static_cast<float>(Before);
+                Trace->End -= static_cast<float>(Before);
                 Trace->Threshold = Threshold;
                 Trace->EdgeCount = static_cast<std::int32_t>(FEdges.Edges.size());
                 Trace->Reversed = Reversed;
@@ -135,6 +173,11 @@ const std::vector<TRowSymbol>& TTolerantRowReader::Read(const std::uint8_t* Gray
         }
         if (!FFound.empty())
             break;
+    }
+    // From the row with its paper to the row's own positions.
+    for (auto& Symbol : FFound) {
+        Symbol.Left -= static_cast<float>(Before);
+        Symbol.Right -= static_cast<float>(Before);
     }
     return FFound;
 }

@@ -26,6 +26,14 @@ struct TEdgeRow {
     float RunWidth(std::int32_t Run) const { return RunEnd(Run) - RunStart(Run); }
 };
 
+// A slope of a row of gray levels: a maximal monotone stretch of it, placed at
+// the centre of its steps, and how many gray levels it rises or falls.
+struct TSlope {
+    float Position;
+    std::int32_t Strength;
+    bool Falling;
+};
+
 // A symbol found on a row. Left and Right are its outer edges (the first and
 // the last bar's) in the row's coordinates, whichever way it was read.
 struct TRowSymbol {
@@ -103,22 +111,36 @@ class TAttemptTrace {
     TRowTrace* FTrace;
 };
 
+// Blank paper that a row goes on as beyond its ends: Before pixels before its
+// first pixel and After beyond its last, all of gray level Level. A row that
+// reaches the picture's edge goes on as the paper the picture lies on, so that
+// a symbol printed up to the edge still has its quiet zone.
+struct TPaper {
+    std::int32_t Before = 0, After = 0;
+    std::uint8_t Level = 255;
+};
+
 // Reads rows of gray levels. Keeps its buffers between calls, so that reading
 // rows of similar length allocates nothing after the first.
 class TTolerantRowReader {
   public:
     // Every symbol of Symbology found on the row of Length gray levels (0 black,
-    // 255 white), left to right then right to left, each at most once; a symbol
-    // is returned only when all its characters, its guards and its quiet zones
-    // pass, and for JAN its check digit. When Trace is given it describes the
-    // most promising attempt. Never raises for any row; Length <= 0 reads
-    // nothing.
+    // 255 white) and the Paper around it, left to right then right to left,
+    // each at most once; a symbol is returned only when all its characters, its
+    // guards and its quiet zones pass, and for JAN its check digit. Positions
+    // are the row's own (0 is the left edge of its first pixel). When Trace is
+    // given it describes the most promising attempt. Never raises for any row;
+    // Length <= 0 reads nothing.
     const std::vector<TRowSymbol>& Read(const std::uint8_t* Gray, std::int32_t Length,
-                                        TSymbology Symbology, TRowTrace* Trace = nullptr);
+                                        TSymbology Symbology, TRowTrace* Trace = nullptr,
+                                        TPaper Paper = {});
 
   private:
+    // The row with as much of its paper as its edges depend on.
+    std::vector<std::uint8_t> FWork;
     TEdgeRow FEdges, FMirrored;
-    std::vector<float> FScratch;
+    std::vector<TSlope> FSlopes;
+    std::vector<std::int32_t> FSums;
     std::vector<TRowSymbol> FFound;
 };
 
@@ -127,19 +149,22 @@ class TTolerantRowReader {
 void GrayRow(const std::uint8_t* Pixels, std::int32_t Left, std::int32_t Right,
              std::vector<std::uint8_t>& Gray);
 
-// The edges of Gray[0 .. Length - 1]: each maximal monotone stretch of the
-// row that rises or falls by at least Threshold gray levels is one edge,
-// placed at the centre of its slope; of two neighbouring edges the same way
-// (a step interrupted by a ripple too small to count) the stronger stands.
-// Into Row, replacing what it held.
-void FindEdges(const std::uint8_t* Gray, std::int32_t Length, float Threshold, TEdgeRow& Row);
+// The slopes of Gray[0 .. Length - 1], left to right, into Slopes.
+void FindSlopes(const std::uint8_t* Gray, std::int32_t Length, std::vector<TSlope>& Slopes);
+
+// The edges of a row of Length pixels whose slopes are Slopes: each slope of
+// at least Threshold gray levels is one edge; of two neighbouring edges the
+// same way (a step interrupted by a ripple too small to count) the stronger
+// stands. Into Row, replacing what it held.
+void EdgesOfSlopes(const std::vector<TSlope>& Slopes, std::int32_t Length, float Threshold,
+                   TEdgeRow& Row);
 
 // The edges of Gray[0 .. Length - 1] where it crosses the mean of the pixels
 // within Radius of each: the row turns dark when it has gone Hysteresis gray
 // levels below that mean, light when as far above, and the edge lies where it
-// crossed. Into Row, replacing what it held. Above is a scratch buffer.
+// crossed. Into Row, replacing what it held. Sums is a scratch buffer.
 void FindEdgesAgainstLocalMean(const std::uint8_t* Gray, std::int32_t Length, std::int32_t Radius,
-                               float Hysteresis, std::vector<float>& Above, TEdgeRow& Row);
+                               float Hysteresis, std::vector<std::int32_t>& Sums, TEdgeRow& Row);
 
 // The edges of Gray[0 .. Length - 1] where it crosses Level, each counted
 // once the row has gone Hysteresis beyond it. Into Row, replacing what it held.

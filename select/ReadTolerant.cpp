@@ -53,19 +53,15 @@ bool TTolerantReader::ReadLine(const std::uint8_t* Gray, std::int32_t Length, st
 {
     // A line that reaches the picture's edge goes on as the paper it shows:
     // the picture lies on white, and a symbol printed up to the edge still has
-    // its quiet zone. The padding is wider than any quiet zone of a symbol
-    // that fits the line.
-    const std::int32_t Pad = Length / 4 + 1;
-    const std::int32_t Before = Ends.AtStart ? Pad : 0, After = Ends.AtEnd ? Pad : 0;
-    const std::uint8_t Paper = *std::max_element(Gray, Gray + Length);
-    FLine.assign(static_cast<std::size_t>(Before), Paper);
-    FLine.insert(FLine.end(), Gray, Gray + Length);
-    FLine.insert(FLine.end(), static_cast<std::size_t>(After), Paper);
-    Offset -= Before;
+    // its quiet zone. The paper is wider than any quiet zone of a symbol that
+    // fits the line.
+    const std::int32_t Blank = Length / 4 + 1;
+    const TPaper Paper = {Ends.AtStart ? Blank : 0, Ends.AtEnd ? Blank : 0,
+                          *std::max_element(Gray, Gray + Length)};
 
     TRowTrace Attempt;
-    const auto& Symbols = FReader.Read(FLine.data(), static_cast<std::int32_t>(FLine.size()),
-                                       Symbology, Options.Explain ? &Attempt : nullptr);
+    const auto& Symbols =
+        FReader.Read(Gray, Length, Symbology, Options.Explain ? &Attempt : nullptr, Paper);
     if (Options.Explain && Attempt.Progress > FTrace.Progress) {
         FTrace = std::move(Attempt);
         FTrace.Start += static_cast<float>(Offset);

@@ -92,7 +92,7 @@ class TTolerantReader {
     const TCandidate* Confirmed(std::size_t Needed, float Centre, bool Dominant) const;
 
     TTolerantRowReader FReader;
-    std::vector<std::uint8_t> FGray, FLine, FColumns;
+    std::vector<std::uint8_t> FGray, FColumns;
     // The candidates of the search under way are the first FCandidateCount;
     // those after them keep their storage for the next.
     std::vector<TCandidate> FCandidates;

@@ -206,8 +206,10 @@ TEST(TolerantRow, EdgesAlternateAndMirror)
 {
     // Dark at both ends: the first run is an empty light run.
     const std::vector<std::uint8_t> Gray = {0, 0, 0, 255, 255, 255, 0, 0};
+    std::vector<TSlope> Slopes;
+    FindSlopes(Gray.data(), static_cast<std::int32_t>(Gray.size()), Slopes);
     TEdgeRow Row;
-    FindEdges(Gray.data(), static_cast<std::int32_t>(Gray.size()), 50, Row);
+    EdgesOfSlopes(Slopes, static_cast<std::int32_t>(Gray.size()), 50, Row);
     ASSERT_EQ(Row.Edges.size(), 3u);
     EXPECT_EQ(Row.Edges[0], 0);
     EXPECT_FLOAT_EQ(Row.Edges[1], 3);
