@@ -71,8 +71,7 @@ void FindSlopes(const std::uint8_t* Gray, std::int32_t Length, std::vector<TSlop
             Rise += Step;
             Moment += static_cast<std::int64_t>(X + 1) * Step;
         }
-        Slopes.push_back({static_cast<float>(static_cast<double>(Moment) / Rise),
-                          Rise < 0 ? -Rise : Rise, !Rising});
+        Slopes.push_back({Moment, Rise});
     }
 }
 
@@ -83,8 +82,8 @@ void EdgesOfSlopes(const std::vector<TSlope>& Slopes, std::int32_t Length, float
     Row.Length = static_cast<float>(std::max(Length, 0));
     TEdgeCollector Collector(Row);
     for (const TSlope& Slope : Slopes)
-        if (static_cast<float>(Slope.Strength) >= Threshold)
-            Collector.Add(Slope.Falling, Slope.Position, Slope.Strength);
+        if (static_cast<float>(Slope.Strength()) >= Threshold)
+            Collector.Add(Slope.Rise < 0, Slope.Position(), Slope.Strength());
 }
 
 void MirrorEdges(const TEdgeRow& Row, TEdgeRow& Mirrored)
@@ -147,26 +146,41 @@ void FindCrossings(std::int32_t Length, float Hysteresis, TAbove Above, TEdgeRow
 } // namespace
 
 void FindEdgesAgainstLocalMean(const std::uint8_t* Gray, std::int32_t Length, std::int32_t Radius,
-                               float Hysteresis, std::vector<std::int32_t>& Sums, TEdgeRow& Row)
+                               float Hysteresis, std::vector<float>& Above, TEdgeRow& Row)
 {
-    // Sums[X] is the sum of the first X pixels, so that the pixels within
-    // Radius of X (fewer at the row's ends) sum to Sums[End] - Sums[First].
-    const auto Size = static_cast<std::size_t>(std::max(Length, 0));
-    Sums.resize(Size + 1);
-    Sums[0] = 0;
-    for (std::size_t X = 0; X < Size; ++X)
-        Sums[X + 1] = Sums[X] + Gray[X];
-    // How far each pixel lies above the mean of those pixels. Away from the
-    // row's ends they are always as many, and their mean is a product.
-    const float Inside = 1.0f / static_cast<float>(2 * Radius + 1);
-    const auto Above = [&](std::int32_t X) {
+    // How far each pixel lies above the mean of the pixels within Radius of it
+    // (fewer at the row's ends): the difference between the pixel and its
+    // window's mean, in whole gray levels times the window's size, over that.
+    Above.resize(static_cast<std::size_t>(std::max(Length, 0)));
+    const auto AtEnd = [&](std::int32_t X) {
         const std::int32_t First = std::max(X - Radius, 0);
         const std::int32_t End = std::min(X + Radius + 1, Length);
+        std::int32_t Sum = 0;
+        for (std::int32_t Y = First; Y < End; ++Y)
+            Sum += Gray[Y];
         const std::int32_t Count = End - First;
-        const float Share = Count == 2 * Radius + 1 ? Inside : 1.0f / static_cast<float>(Count);
-        return static_cast<float>(Gray[X] * Count - (Sums[End] - Sums[First])) * Share;
+        Above[X] = static_cast<float>(Gray[X] * Count - Sum) / static_cast<float>(Count);
     };
-    FindCrossings(Length, Hysteresis, Above, Row);
+    const std::int32_t Window = 2 * Radius + 1;
+    for (std::int32_t X = 0; X < std::min(Radius, Length); ++X)
+        AtEnd(X);
+    if (Length > 2 * Radius) {
+        // Away from the ends, a running sum over a window of one size.
+        const float Share = 1.0f / static_cast<float>(Window);
+        std::int32_t Sum = 0;
+        for (std::int32_t Y = 0; Y < Window; ++Y)
+            Sum += Gray[Y];
+        for (std::int32_t X = Radius;; ++X) {
+            Above[X] = static_cast<float>(Gray[X] * Window - Sum) * Share;
+            if (X + Radius + 1 >= Length)
+                break;
+            Sum += Gray[X + Radius + 1] - Gray[X - Radius];
+        }
+    }
+    for (std::int32_t X = std::max(Radius, Length - Radius); X < Length; ++X)
+        AtEnd(X);
+    FindCrossings(
+        Length, Hysteresis, [&](std::int32_t X) { return Above[X]; }, Row);
 }
 
 void FindEdgesAtLevel(const std::uint8_t* Gray, std::int32_t Length, float Level, float Hysteresis,

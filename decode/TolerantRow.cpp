@@ -134,7 +134,8 @@ const std::vector<TRowSymbol>& TTolerantRowReader::Read(const std::uint8_t* Gray
             FindEdgesAtLevel(FWork.data(), Held, static_cast<float>(Dark + Light) / 2, Threshold,
                              FEdges);
         } else if (Setting.Method == TEdgeMethod::LocalMean) {
-            FindEdgesAgainstLocalMean(FWork.data(), Held, Setting.Radius, Threshold, FSums, FEdges);
+            FindEdgesAgainstLocalMean(FWork.data(), Held, Setting.Radius, Threshold, FAbove,
+                                      FEdges);
         } else {
             if (!SlopesFound)
                 FindSlopes(FWork.data(), Held, FSlopes);

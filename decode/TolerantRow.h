@@ -26,12 +26,17 @@ struct TEdgeRow {
     float RunWidth(std::int32_t Run) const { return RunEnd(Run) - RunStart(Run); }
 };
 
-// A slope of a row of gray levels: a maximal monotone stretch of it, placed at
-// the centre of its steps, and how many gray levels it rises or falls.
+// A slope of a row of gray levels: a maximal stretch of it that rises or falls
+// at every pixel. Rise is how many gray levels it rises (negative when it
+// falls); Moment sums each step's rise times its place, the border between
+// its two pixels.
 struct TSlope {
-    float Position;
-    std::int32_t Strength;
-    bool Falling;
+    std::int64_t Moment;
+    std::int32_t Rise;
+
+    // The centre of its steps, and how many gray levels it rises or falls.
+    float Position() const { return static_cast<float>(static_cast<double>(Moment) / Rise); }
+    std::int32_t Strength() const { return Rise < 0 ? -Rise : Rise; }
 };
 
 // A symbol found on a row. Left and Right are its outer edges (the first and
@@ -140,7 +145,7 @@ class TTolerantRowReader {
     std::vector<std::uint8_t> FWork;
     TEdgeRow FEdges, FMirrored;
     std::vector<TSlope> FSlopes;
-    std::vector<std::int32_t> FSums;
+    std::vector<float> FAbove;
     std::vector<TRowSymbol> FFound;
 };
 
@@ -162,9 +167,9 @@ void EdgesOfSlopes(const std::vector<TSlope>& Slopes, std::int32_t Length, float
 // The edges of Gray[0 .. Length - 1] where it crosses the mean of the pixels
 // within Radius of each: the row turns dark when it has gone Hysteresis gray
 // levels below that mean, light when as far above, and the edge lies where it
-// crossed. Into Row, replacing what it held. Sums is a scratch buffer.
+// crossed. Into Row, replacing what it held. Above is a scratch buffer.
 void FindEdgesAgainstLocalMean(const std::uint8_t* Gray, std::int32_t Length, std::int32_t Radius,
-                               float Hysteresis, std::vector<std::int32_t>& Sums, TEdgeRow& Row);
+                               float Hysteresis, std::vector<float>& Above, TEdgeRow& Row);
 
 // The edges of Gray[0 .. Length - 1] where it crosses Level, each counted
 // once the row has gone Hysteresis beyond it. Into Row, replacing what it held.
