@@ -111,14 +111,13 @@ void FindCrossings(std::int32_t Length, float Hysteresis, TAbove Above, TEdgeRow
     if (Length < 2)
         return;
     bool Dark = false;
-    // The last crossing lies between pixels CrossedAt - 1 and CrossedAt, which
-    // lay Before and After above the reference; its place is worked out only
-    // for a crossing that becomes an edge. A row that goes dark without
-    // crossing (it began just below the reference) does so at its start.
+    // The last crossing lies between pixels CrossedAt - 1 and CrossedAt; its
+    // place is worked out only for a crossing that becomes an edge, and the
+    // crossing is noted without a branch, as noise crosses at random. A row
+    // that goes dark without crossing (it began just below the reference)
+    // does so at its start.
     float Crossing = 0;
-    bool Crossed = false;
-    std::int32_t CrossedAt = 0;
-    float Before = 0, After = 0;
+    std::int32_t CrossedAt = 0, Noted = 0; // Noted: CrossedAt when the last edge was placed
     float Previous = Above(0);
     if (Previous < -Hysteresis) {
         Dark = true;
@@ -126,16 +125,13 @@ void FindCrossings(std::int32_t Length, float Hysteresis, TAbove Above, TEdgeRow
     }
     for (std::int32_t X = 1; X < Length; ++X) {
         const float Current = Above(X);
-        if ((Previous >= 0) != (Current >= 0)) {
-            Crossed = true;
-            CrossedAt = X;
-            Before = Previous;
-            After = Current;
-        }
+        CrossedAt = (Previous >= 0) != (Current >= 0) ? X : CrossedAt;
         if (Dark ? Current > Hysteresis : Current < -Hysteresis) {
-            if (Crossed)
+            if (CrossedAt != Noted) {
+                const float Before = Above(CrossedAt - 1), After = Above(CrossedAt);
                 Crossing = static_cast<float>(CrossedAt) + 0.5f - After / (After - Before);
-            Crossed = false;
+                Noted = CrossedAt;
+            }
             Row.Edges.push_back(Crossing);
             Dark = !Dark;
         }

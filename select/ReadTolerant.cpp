@@ -21,18 +21,30 @@ constexpr std::size_t OutvotedBy = 4;
 constexpr std::int64_t MaxColumnPixels = std::int64_t{1} << 26;
 constexpr std::int64_t MinColumnLength = 16;
 
+// When every line is to be read for the text most in view, a sample of them,
+// every SampleEvery-th from the middle outward, is read first: where it reads
+// one text alone, on as many lines as a text needs, that text is the one in
+// view, and the rest are not read.
+constexpr std::int64_t SampleEvery = 4;
+
 // Visits First .. Last (inclusive) from Middle outward, before and after in
-// turn, about LinesPerSelection of them, until Visit returns true.
-template <typename TVisit>
-bool FromMiddleOutward(std::int64_t First, std::int64_t Last, std::int64_t Middle, TVisit Visit)
+// turn, about LinesPerSelection of them evenly spaced, until Visit returns
+// true; of those, only the ones at the places Take(Place) chooses, counted
+// outward (0 for Middle, 1 for the distance next to it, and so on).
+template <typename TTake, typename TVisit>
+bool FromMiddleOutward(std::int64_t First, std::int64_t Last, std::int64_t Middle, TTake Take,
+                       TVisit Visit)
 {
     const std::int64_t Step = std::max<std::int64_t>(1, (Last - First + 1) / LinesPerSelection);
-    if (Visit(static_cast<std::int32_t>(Middle)))
+    if (Take(0) && Visit(static_cast<std::int32_t>(Middle)))
         return true;
-    for (std::int64_t Distance = Step;; Distance += Step) {
+    for (std::int64_t Place = 1;; ++Place) {
+        const std::int64_t Distance = Place * Step;
         const bool BeforeIn = Middle - Distance >= First, AfterIn = Middle + Distance <= Last;
         if (!BeforeIn && !AfterIn)
             return false;
+        if (!Take(Place))
+            continue;
         if (BeforeIn && Visit(static_cast<std::int32_t>(Middle - Distance)))
             return true;
         if (AfterIn && Visit(static_cast<std::int32_t>(Middle + Distance)))
@@ -161,15 +173,29 @@ const TTolerantReader::TCandidate* TTolerantReader::Search(const TLineSource& Li
 {
     FCandidateCount = 0;
     const TCandidate* Best = nullptr;
-    FromMiddleOutward(Lines.First, Lines.Last, Lines.Middle, [&](std::int32_t Line) {
+    const auto Read = [&](std::int32_t Line) {
         if (ReadLine(Gray(Lines, Line), Lines.Length, Lines.Offset, Lines.Ends, Line,
                      Lines.FromColumns, Symbology, Options) &&
             !Options.Dominant)
             Best = Confirmed(Needed, Lines.Centre, false);
         return Best != nullptr;
-    });
-    if (Options.Dominant)
+    };
+    const auto Every = [](std::int64_t) { return true; };
+    const auto Sampled = [](std::int64_t Place) { return Place % SampleEvery == 0; };
+    const auto NotSampled = [](std::int64_t Place) { return Place % SampleEvery != 0; };
+    if (!Options.Dominant) {
+        FromMiddleOutward(Lines.First, Lines.Last, Lines.Middle, Every, Read);
+    } else {
+        FromMiddleOutward(Lines.First, Lines.Last, Lines.Middle, Sampled, Read);
         Best = Confirmed(Needed, Lines.Centre, true);
+        const bool Alone = Best && std::ranges::all_of(Candidates(), [&](const TCandidate& Other) {
+                               return Other.Text == Best->Text;
+                           });
+        if (!Alone) {
+            FromMiddleOutward(Lines.First, Lines.Last, Lines.Middle, NotSampled, Read);
+            Best = Confirmed(Needed, Lines.Centre, true);
+        }
+    }
     if (!Best)
         FDisagreed =
             FDisagreed || std::ranges::any_of(Candidates(), [&](const TCandidate& Candidate) {

@@ -11,9 +11,11 @@
 struct TTolerantOptions {
     bool Columns = false; // when no row reads, read the columns too (an upright symbol)
     bool Explain = false; // keep the trace of the most promising line
-    // Read every line and give the text read on the most lines (none when two
-    // texts tie): for a selection that may hold several symbols, such as a
-    // whole picture, the one most in view.
+    // Read lines across the whole selection and give the text read on the most
+    // of them (none when two texts tie): for a selection that may hold several
+    // symbols, such as a whole picture, the one most in view. A sample of the
+    // lines is read first; only when it reads more than one text, or none on
+    // two lines, are the others read and counted too.
     bool Dominant = false;
 };
 
@@ -32,8 +34,8 @@ class TTolerantReader {
     // other text was read at an overlapping place among those rows, but on
     // fewer than a quarter as many rows as the text. Reading stops at the
     // first text that counts; of several counting at once, the one nearest
-    // the middle of the selection wins (with Options.Dominant, every line is
-    // read and the text read on the most lines wins). A JAN text has passed
+    // the middle of the selection wins (with Options.Dominant, the text read
+    // on the most lines wins). A JAN text has passed
     // its check digit. With Options.Columns, the columns are read the same way
     // when no row reads.
     //
