@@ -50,28 +50,54 @@ class TEdgeCollector {
 
 } // namespace
 
-void FindSlopes(const std::uint8_t* Gray, std::int32_t Length, std::vector<TSlope>& Slopes)
+void FindSlopes(const std::uint8_t* Gray, std::int32_t Length, std::int32_t Least,
+                std::vector<TSlope>& Slopes)
 {
+    // Noise turns a row's direction at random, which no branch predictor
+    // follows, so the row is taken in passes with no branch that depends on a
+    // pixel: first where each stretch of steps the same way begins, then which
+    // stretches rise or fall far enough. Step X goes from pixel X to X + 1.
+    const std::int32_t Steps = Length - 1;
     Slopes.clear();
-    // The step from pixel X to X + 1 sits on their common border, X + 1.
-    std::int32_t X = 0;
-    while (X < Length - 1) {
-        const std::int32_t First = Gray[X + 1] - Gray[X];
-        if (First == 0) {
-            ++X;
-            continue;
-        }
-        const bool Rising = First > 0;
-        std::int32_t Rise = 0;
-        std::int64_t Moment = 0;
-        for (; X < Length - 1; ++X) {
-            const std::int32_t Step = Gray[X + 1] - Gray[X];
-            if (Step == 0 || (Step > 0) != Rising)
-                break;
-            Rise += Step;
-            Moment += static_cast<std::int64_t>(X + 1) * Step;
-        }
-        Slopes.push_back({Moment, Rise});
+    if (Steps < 1)
+        return;
+    const auto Way = [&](std::int32_t X) {
+        const std::int32_t Step = Gray[X + 1] - Gray[X];
+        return (Step > 0) - (Step < 0);
+    };
+    // The first pass notes where each stretch begins in Slopes[I].Moment, and
+    // where the last one ends.
+    Slopes.resize(static_cast<std::size_t>(Steps) + 1);
+    std::size_t Count = 1;
+    Slopes[0].Moment = 0;
+    for (std::int32_t X = 1, Previous = Way(0); X < Steps; ++X) {
+        const std::int32_t Current = Way(X);
+        Slopes[Count].Moment = X;
+        Count += Current != Previous;
+        Previous = Current;
+    }
+    Slopes[Count].Moment = Steps;
+    // The second keeps the stretches that rise or fall by Least (a stretch of
+    // flat steps rises by nothing), each written over one already read.
+    std::size_t Kept = 0;
+    for (std::size_t I = 0; I < Count; ++I) {
+        const auto Begin = static_cast<std::int32_t>(Slopes[I].Moment);
+        const auto End = static_cast<std::int32_t>(Slopes[I + 1].Moment);
+        const std::int32_t Rise = Gray[End] - Gray[Begin];
+        Slopes[Kept] = {Begin, Rise};
+        Kept += (Rise < 0 ? -Rise : Rise) >= std::max(Least, 1);
+    }
+    Slopes.resize(Kept);
+    // The moment of the steps Begin .. End - 1, each rise times its place:
+    // End * Gray[End] - (Begin + 1) * Gray[Begin] less the pixels between.
+    for (TSlope& Slope : Slopes) {
+        const auto Begin = static_cast<std::int32_t>(Slope.Moment);
+        std::int32_t End = Begin + 1;
+        std::int64_t Between = 0;
+        for (; Gray[End] != Gray[Begin] + Slope.Rise; ++End)
+            Between += Gray[End];
+        Slope.Moment =
+            std::int64_t{End} * Gray[End] - std::int64_t{Begin + 1} * Gray[Begin] - Between;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace {
 
@@ -32,6 +33,17 @@ constexpr std::array<TEdgeSetting, 4> EdgeSettings = {{
     {TEdgeMethod::LocalMean, 0.02f, 2, 2},
     {TEdgeMethod::MiddleLevel, 0.05f, 2},
 }};
+
+// The least strength of a slope that the thresholds of the settings finding
+// edges by slopes count.
+template <typename TThresholdOf> std::int32_t LeastSlope(TThresholdOf ThresholdOf)
+{
+    float Least = 256;
+    for (const auto& Setting : EdgeSettings)
+        if (Setting.Method == TEdgeMethod::Slopes)
+            Least = std::min(Least, ThresholdOf(Setting));
+    return static_cast<std::int32_t>(std::ceil(Least));
+}
 
 // Every edge found depends on the pixels within this distance of it at most
 // (the local mean's window), so a row's paper beyond this margin adds no edge
@@ -126,10 +138,13 @@ const std::vector<TRowSymbol>& TTolerantRowReader::Read(const std::uint8_t* Gray
     const auto Shift = static_cast<float>(Before - HeldBefore);
     const auto Whole = static_cast<float>(Before + Length + After);
 
-    bool SlopesFound = false; // once for every threshold
+    const auto ThresholdOf = [&](const TEdgeSetting& Setting) {
+        return std::max(Setting.MinLevels,
+                        Setting.ContrastShare * static_cast<float>(Light - Dark));
+    };
+    bool SlopesFound = false; // once for every threshold: those too weak for any are left out
     for (const auto& Setting : EdgeSettings) {
-        const float Threshold =
-            std::max(Setting.MinLevels, Setting.ContrastShare * static_cast<float>(Light - Dark));
+        const float Threshold = ThresholdOf(Setting);
         if (Setting.Method == TEdgeMethod::MiddleLevel) {
             FindEdgesAtLevel(FWork.data(), Held, static_cast<float>(Dark + Light) / 2, Threshold,
                              FEdges);
@@ -138,7 +153,7 @@ const std::vector<TRowSymbol>& TTolerantRowReader::Read(const std::uint8_t* Gray
                                       FEdges);
         } else {
             if (!SlopesFound)
-                FindSlopes(FWork.data(), Held, FSlopes);
+                FindSlopes(FWork.data(), Held, LeastSlope(ThresholdOf), FSlopes);
             SlopesFound = true;
             EdgesOfSlopes(FSlopes, Held, Threshold, FEdges);
         }

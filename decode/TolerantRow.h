@@ -154,8 +154,10 @@ class TTolerantRowReader {
 void GrayRow(const std::uint8_t* Pixels, std::int32_t Left, std::int32_t Right,
              std::vector<std::uint8_t>& Gray);
 
-// The slopes of Gray[0 .. Length - 1], left to right, into Slopes.
-void FindSlopes(const std::uint8_t* Gray, std::int32_t Length, std::vector<TSlope>& Slopes);
+// The slopes of Gray[0 .. Length - 1] that rise or fall by at least Least gray
+// levels, left to right, into Slopes.
+void FindSlopes(const std::uint8_t* Gray, std::int32_t Length, std::int32_t Least,
+                std::vector<TSlope>& Slopes);
 
 // The edges of a row of Length pixels whose slopes are Slopes: each slope of
 // at least Threshold gray levels is one edge; of two neighbouring edges the

@@ -202,12 +202,56 @@ TEST(TolerantRow, TraceShowsWhereTheReadingStopped)
     EXPECT_EQ(Trace.Characters.back().Character, '?');
 }
 
+// Every maximal stretch of steps the same way, straight from its definition.
+std::vector<TSlope> SlopesByDefinition(const std::vector<std::uint8_t>& Gray, std::int32_t Least)
+{
+    std::vector<TSlope> Slopes;
+    for (std::size_t X = 0; X + 1 < Gray.size();) {
+        const int Way = (Gray[X + 1] > Gray[X]) - (Gray[X + 1] < Gray[X]);
+        std::size_t End = X + 1;
+        while (End + 1 < Gray.size() &&
+               (Gray[End + 1] > Gray[End]) - (Gray[End + 1] < Gray[End]) == Way)
+            ++End;
+        std::int64_t Moment = 0;
+        for (std::size_t Step = X; Step < End; ++Step)
+            Moment += static_cast<std::int64_t>(Step + 1) * (Gray[Step + 1] - Gray[Step]);
+        const int Rise = Gray[End] - Gray[X];
+        if (Way != 0 && std::abs(Rise) >= Least)
+            Slopes.push_back({Moment, Rise});
+        X = End;
+    }
+    return Slopes;
+}
+
+TEST(TolerantRow, SlopesAreEveryStretchOneWay)
+{
+    std::mt19937 Random(7);
+    for (int Row = 0; Row < 2000; ++Row) {
+        // Short rows of few levels, so that flat steps, ties and stretches of
+        // every length come up; long ones of noise.
+        const bool Long = Row % 4 == 0;
+        std::vector<std::uint8_t> Gray(Long ? 700 : Random() % 12);
+        const unsigned Levels = Long ? 256 : 1 + Random() % 6;
+        for (auto& Level : Gray)
+            Level = static_cast<std::uint8_t>(Random() % Levels * (255 / std::max(Levels - 1, 1u)));
+        const std::int32_t Least = static_cast<std::int32_t>(Random() % 40);
+        std::vector<TSlope> Slopes;
+        FindSlopes(Gray.data(), static_cast<std::int32_t>(Gray.size()), Least, Slopes);
+        const auto Expected = SlopesByDefinition(Gray, Least);
+        ASSERT_EQ(Slopes.size(), Expected.size()) << "row " << Row;
+        for (std::size_t I = 0; I < Slopes.size(); ++I) {
+            EXPECT_EQ(Slopes[I].Moment, Expected[I].Moment) << "row " << Row << ", slope " << I;
+            EXPECT_EQ(Slopes[I].Rise, Expected[I].Rise) << "row " << Row << ", slope " << I;
+        }
+    }
+}
+
 TEST(TolerantRow, EdgesAlternateAndMirror)
 {
     // Dark at both ends: the first run is an empty light run.
     const std::vector<std::uint8_t> Gray = {0, 0, 0, 255, 255, 255, 0, 0};
     std::vector<TSlope> Slopes;
-    FindSlopes(Gray.data(), static_cast<std::int32_t>(Gray.size()), Slopes);
+    FindSlopes(Gray.data(), static_cast<std::int32_t>(Gray.size()), 50, Slopes);
     TEdgeRow Row;
     EdgesOfSlopes(Slopes, static_cast<std::int32_t>(Gray.size()), 50, Row);
     ASSERT_EQ(Row.Edges.size(), 3u);
