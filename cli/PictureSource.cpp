@@ -1,5 +1,6 @@
 #include "cli/PictureSource.h"
 
+#include "decode/TolerantRow.h"
 #include "toolkit/Exception.h"
 
 #include <QBuffer>
@@ -119,17 +120,8 @@ const std::uint8_t* TPictureSource::OpaqueRow(std::int32_t Y)
             Out[2] = static_cast<std::uint8_t>(qRed(In[X]));
         }
     } else if (Palette) {
-        if (FPalette.Empty()) {
-            // Every index converted as a whole picture's pixels would be,
-            // those past the end of a short palette included.
-            QImage Indices(256, 1, QImage::Format_Indexed8);
-            Indices.setColorTable(FPicture.colorTable());
-            for (std::int32_t Index = 0; Index < 256; ++Index)
-                Indices.scanLine(0)[Index] = static_cast<std::uint8_t>(Index);
-            FPalette = TBitmap(Indices);
-        }
         const std::uint8_t* In = FPicture.constScanLine(Y);
-        const std::uint8_t* Colours = FPalette.ScanLine(0);
+        const std::uint8_t* Colours = PaletteColours();
         for (std::size_t X = 0; X < Columns; ++X, Out += 3)
             std::memcpy(Out, Colours + 3 * std::size_t{In[X]}, 3);
     } else {
@@ -138,6 +130,52 @@ const std::uint8_t* TPictureSource::OpaqueRow(std::int32_t Y)
             Out[0] = Out[1] = Out[2] = In[X];
     }
     return FPlain.data();
+}
+
+// Each index of a palette's colours converted as a whole picture's pixels would
+// be, those past the end of a short palette included, in 24-bit pixels.
+const std::uint8_t* TPictureSource::PaletteColours()
+{
+    if (FPalette.Empty()) {
+        QImage Indices(256, 1, QImage::Format_Indexed8);
+        Indices.setColorTable(FPicture.colorTable());
+        for (std::int32_t Index = 0; Index < 256; ++Index)
+            Indices.scanLine(0)[Index] = static_cast<std::uint8_t>(Index);
+        FPalette = TBitmap(Indices);
+    }
+    return FPalette.ScanLine(0);
+}
+
+// The gray levels of the formats Qt's readers give most come straight from the
+// picture: 8-bit gray is its own, a palette's from its colours' gray levels,
+// 32-bit RGB from each pixel, without the 24-bit row between.
+const std::uint8_t* TPictureSource::GrayLevels(std::int32_t Y)
+{
+    const auto Format = FPicture.isNull() ? QImage::Format_Invalid : FPicture.format();
+    if (Format == QImage::Format_Grayscale8)
+        return FPicture.constScanLine(Y);
+    const auto Columns = static_cast<std::size_t>(std::min(FColumns, FWidth));
+    FGray.resize(Columns);
+    if (Format == QImage::Format_Indexed8) {
+        if (FPaletteGrays.empty()) {
+            const std::uint8_t* Colours = PaletteColours();
+            FPaletteGrays.resize(256);
+            for (std::size_t Index = 0; Index < 256; ++Index, Colours += 3)
+                FPaletteGrays[Index] = Luma(Colours[0], Colours[1], Colours[2]);
+        }
+        const std::uint8_t* In = FPicture.constScanLine(Y);
+        for (std::size_t X = 0; X < Columns; ++X)
+            FGray[X] = FPaletteGrays[In[X]];
+    } else if (Format == QImage::Format_RGB32) {
+        const auto* In = reinterpret_cast<const QRgb*>(FPicture.constScanLine(Y));
+        for (std::size_t X = 0; X < Columns; ++X)
+            FGray[X] = Luma(static_cast<std::uint8_t>(qBlue(In[X])),
+                            static_cast<std::uint8_t>(qGreen(In[X])),
+                            static_cast<std::uint8_t>(qRed(In[X])));
+    } else {
+        GrayRow(Row(Y), 0, static_cast<std::int32_t>(Columns), FGray);
+    }
+    return FGray.data();
 }
 
 // Uncompressed 24 or 32 bits a pixel, complete, of a sensible size; Qt reads

@@ -34,6 +34,11 @@ class TPictureSource {
     // first End columns may be read.
     const std::uint8_t* Row(std::int32_t Y);
 
+    // Row Y's gray levels, as GrayRow gives them from Row(Y), worked out for
+    // less where the picture's format allows. Valid until the next call of
+    // either.
+    const std::uint8_t* GrayLevels(std::int32_t Y);
+
     // Tells that no column at or beyond End (0 <= End <= Width) will be read,
     // so that a plain bitmap's rows are read and held only up to it.
     void LimitColumns(std::int32_t End) { FColumns = End; }
@@ -42,6 +47,7 @@ class TPictureSource {
     bool IsPlain(const std::optional<TBitmapLayout>& Layout) const;
     const std::uint8_t* PlainRow(std::int32_t Y);
     const std::uint8_t* OpaqueRow(std::int32_t Y);
+    const std::uint8_t* PaletteColours();
 
     QByteArray FBytes;
     std::unique_ptr<QIODevice> FDevice;
@@ -52,5 +58,5 @@ class TPictureSource {
     TBitmap FPalette; // a palette's colours in 24-bit pixels, at the index's column
     std::int32_t FRowsRead = 0;
     std::int32_t FColumns = 0; // the columns a plain row holds: the width, or less when limited
-    std::vector<std::uint8_t> FStored, FPlain;
+    std::vector<std::uint8_t> FStored, FPlain, FGray, FPaletteGrays;
 };

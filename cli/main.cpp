@@ -396,7 +396,8 @@ TFileReport ScanFile(const std::string& File, const TOptions& Options, TReaders&
                           UnreadableFile);
     }
     const TPixelRows Rows{Picture->Width(), Picture->Height(),
-                          [&](std::int32_t Y) { return Picture->Row(Y); }};
+                          [&](std::int32_t Y) { return Picture->Row(Y); },
+                          [&](std::int32_t Y) { return Picture->GrayLevels(Y); }};
     const TRect Selection = SelectionFor(Options, *Picture);
     // Only the columns the reading can use are read from a plain bitmap: those
     // left of the selection's right edge, and of the sampler's reach.

@@ -7,10 +7,8 @@ void GrayRow(const std::uint8_t* Pixels, std::int32_t Left, std::int32_t Right,
 {
     Gray.resize(Right > Left ? static_cast<std::size_t>(Right - Left) : 0);
     const std::uint8_t* Pixel = Pixels + 3 * static_cast<std::ptrdiff_t>(Left);
-    // ITU-R BT.601 luma in 8-bit fixed point; the weights sum to 256, so white
-    // stays 255.
     for (std::size_t X = 0; X < Gray.size(); ++X, Pixel += 3)
-        Gray[X] = static_cast<std::uint8_t>((29 * Pixel[0] + 150 * Pixel[1] + 77 * Pixel[2]) >> 8);
+        Gray[X] = Luma(Pixel[0], Pixel[1], Pixel[2]);
 }
 
 namespace {

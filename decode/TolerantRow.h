@@ -149,6 +149,13 @@ class TTolerantRowReader {
     std::vector<TRowSymbol> FFound;
 };
 
+// The gray level of a pixel: ITU-R BT.601 luma in 8-bit fixed point. The
+// weights sum to 256, so white stays 255 and a gray pixel keeps its level.
+constexpr std::uint8_t Luma(std::uint8_t Blue, std::uint8_t Green, std::uint8_t Red)
+{
+    return static_cast<std::uint8_t>((29 * Blue + 150 * Green + 77 * Red) >> 8);
+}
+
 // The gray levels of pixels Left .. Right - 1 of a row of 24-bit pixels (blue,
 // green, red), into Gray (resized). Right <= Left leaves Gray empty.
 void GrayRow(const std::uint8_t* Pixels, std::int32_t Left, std::int32_t Right,

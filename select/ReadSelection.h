@@ -17,6 +17,10 @@ struct TPixelRows {
     std::int32_t Width = 0;
     std::int32_t Height = 0;
     std::function<const std::uint8_t*(std::int32_t Y)> Row; // 0 <= Y < Height
+    // Row Y's gray levels, the same as GrayRow gives from Row(Y), for a caller
+    // that has them for less; when empty, the tolerant reader works them out
+    // from Row. Valid until the next call of either.
+    std::function<const std::uint8_t*(std::int32_t Y)> GrayLevels = {};
 };
 
 // The row through the vertical middle of Rect: Top + (Bottom - Top) / 2,

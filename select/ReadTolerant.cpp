@@ -106,12 +106,20 @@ void TTolerantReader::Add(const TRowSymbol& Symbol, float Start, float End, std:
     Added.Lines.assign(1, Line);
 }
 
+const std::uint8_t* TTolerantReader::GrayOfRow(const TPixelRows& Picture, std::int32_t Y,
+                                               std::int32_t Left, std::int32_t Right)
+{
+    if (Picture.GrayLevels)
+        return Picture.GrayLevels(Y) + Left;
+    GrayRow(Picture.Row(Y), Left, Right, FGray);
+    return FGray.data();
+}
+
 const std::uint8_t* TTolerantReader::Gray(const TLineSource& Lines, std::int32_t Line)
 {
     if (Lines.FromColumns)
         return &FColumns[static_cast<std::size_t>((Line - Lines.First) * Lines.Length)];
-    GrayRow(Lines.Picture->Row(Line), Lines.Offset, Lines.Offset + Lines.Length, FGray);
-    return FGray.data();
+    return GrayOfRow(*Lines.Picture, Line, Lines.Offset, Lines.Offset + Lines.Length);
 }
 
 namespace {
@@ -271,9 +279,10 @@ void TTolerantReader::Read(const TPixelRows& Picture, const TRect& Selection, TS
             if (Options.Columns && Height >= MinColumnLength && Width * Height <= MaxColumnPixels) {
                 FColumns.resize(static_cast<std::size_t>(Width * Height));
                 for (std::int64_t Y = Top; Y <= Bottom; ++Y) {
-                    GrayRow(Picture.Row(static_cast<std::int32_t>(Y)), Left, Right, FGray);
+                    const std::uint8_t* Gray =
+                        GrayOfRow(Picture, static_cast<std::int32_t>(Y), Left, Right);
                     for (std::int64_t X = 0; X < Width; ++X)
-                        FColumns[static_cast<std::size_t>(X * Height + Y - Top)] = FGray[X];
+                        FColumns[static_cast<std::size_t>(X * Height + Y - Top)] = Gray[X];
                 }
                 TLineSource Columns;
                 Columns.First = Left;

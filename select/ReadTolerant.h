@@ -80,6 +80,9 @@ class TTolerantReader {
         bool FromColumns = false;
     };
 
+    // The gray levels of the columns Left .. Right - 1 of row Y.
+    const std::uint8_t* GrayOfRow(const TPixelRows& Picture, std::int32_t Y, std::int32_t Left,
+                                  std::int32_t Right);
     const std::uint8_t* Gray(const TLineSource& Lines, std::int32_t Line);
     const TCandidate* Search(const TLineSource& Lines, std::size_t Needed, TSymbology Symbology,
                              const TTolerantOptions& Options);

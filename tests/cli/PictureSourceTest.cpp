@@ -1,11 +1,14 @@
 #include "cli/PictureSource.h"
 
+#include "decode/TolerantRow.h"
+
 #include "tests/support/ZintPictures.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -23,7 +26,8 @@ QImage Sample(QImage::Format Format, const QList<QRgb>& Palette = {})
 }
 
 // Rows read one at a time are the rows of the picture converted whole, composed
-// onto white, whatever format Qt's readers give.
+// onto white, whatever format Qt's readers give; their gray levels are those of
+// those rows.
 TEST(PictureSource, RowsAreThoseOfTheWholePicture)
 {
     const QList<QRgb> Opaque = {qRgb(0, 0, 0), qRgb(200, 10, 40), qRgb(255, 255, 255),
@@ -33,16 +37,19 @@ TEST(PictureSource, RowsAreThoseOfTheWholePicture)
         const char* Name;
         QImage Picture;
         QImage::Format Read; // what the reader gives, to be sure the case is the one meant
+        const char* Extension = "png";
     } Cases[] = {
         {"rgb", Sample(QImage::Format_RGB32), QImage::Format_RGB32},
         {"argb", Sample(QImage::Format_ARGB32), QImage::Format_ARGB32},
         {"gray", Sample(QImage::Format_Grayscale8), QImage::Format_Grayscale8},
+        {"plain", Sample(QImage::Format_RGB888), QImage::Format_RGB32, "bmp"}, // row by row
         {"palette", Sample(QImage::Format_Indexed8, Opaque), QImage::Format_Indexed8},
         {"palette-alpha", Sample(QImage::Format_Indexed8, Translucent), QImage::Format_Indexed8},
     };
     for (const auto& Case : Cases) {
         SCOPED_TRACE(Case.Name);
-        const QString File = TestSupport::PicturePath(QString("source-%1.png").arg(Case.Name));
+        const QString File =
+            TestSupport::PicturePath(QString("source-%1.%2").arg(Case.Name, Case.Extension));
         ASSERT_TRUE(Case.Picture.save(File));
         const QImage Read(File);
         ASSERT_EQ(Read.format(), Case.Read);
@@ -51,9 +58,14 @@ TEST(PictureSource, RowsAreThoseOfTheWholePicture)
         TPictureSource Source(File.toStdString());
         ASSERT_EQ(Source.Width(), Whole.Width());
         ASSERT_EQ(Source.Height(), Whole.Height());
-        for (std::int32_t Y : {2, 0, 4, 1, 3})
+        std::vector<std::uint8_t> Gray;
+        for (std::int32_t Y : {2, 0, 4, 1, 3}) {
             EXPECT_EQ(std::memcmp(Source.Row(Y), Whole.ScanLine(Y), 3 * Whole.Width()), 0)
                 << "row " << Y;
+            GrayRow(Whole.ScanLine(Y), 0, Whole.Width(), Gray);
+            EXPECT_EQ(std::vector(Source.GrayLevels(Y), Source.GrayLevels(Y) + Whole.Width()), Gray)
+                << "row " << Y;
+        }
     }
 }
 
