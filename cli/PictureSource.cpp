@@ -70,6 +70,9 @@ TPictureSource::TPictureSource(const std::string& File)
         FHeight = static_cast<std::int32_t>(Layout->Height);
     } else {
         FPicture = ReadPicture(*FDevice, File, nullptr);
+        // One bit a pixel is read as a palette of two colours, an index a byte.
+        if (FPicture.format() == QImage::Format_Mono || FPicture.format() == QImage::Format_MonoLSB)
+            FPicture = FPicture.convertToFormat(QImage::Format_Indexed8);
         FWidth = FPicture.width();
         FColumns = FWidth;
         FHeight = FPicture.height();

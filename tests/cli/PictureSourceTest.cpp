@@ -45,6 +45,8 @@ TEST(PictureSource, RowsAreThoseOfTheWholePicture)
         {"plain", Sample(QImage::Format_RGB888), QImage::Format_RGB32, "bmp"}, // row by row
         {"palette", Sample(QImage::Format_Indexed8, Opaque), QImage::Format_Indexed8},
         {"palette-alpha", Sample(QImage::Format_Indexed8, Translucent), QImage::Format_Indexed8},
+        {"one-bit", Sample(QImage::Format_Mono, {qRgb(250, 240, 200), qRgb(20, 0, 90)}),
+         QImage::Format_Mono},
     };
     for (const auto& Case : Cases) {
         SCOPED_TRACE(Case.Name);
