@@ -17,7 +17,7 @@ for tool in hyperfine ZXingReader python3; do
 done
 
 python3 - "$SCAN" "$CORPUS" <<'PY'
-import json, os, re, subprocess, sys, tempfile
+import json, os, re, statistics, subprocess, sys, tempfile
 
 scan, corpus = sys.argv[1], sys.argv[2]
 pictures = {"jan": [], "code39": []}
@@ -59,6 +59,23 @@ def zxing_read(files, form):
                 read[files[0]] = match.group(1).strip()
     return sum(1 for f in files if read.get(f) == expected(f))
 
+# The machine's speed drifts over seconds: the two programs are timed in turn,
+# several rounds of each, and the medians of all rounds are compared. Each is
+# also timed with no file, to tell its start-up from its time per file.
+ROUNDS = 3
+
+def medians(commands, work, name):
+    times = {label: [] for label in commands}
+    for round in range(ROUNDS):
+        report = os.path.join(work, f"{name}-{round}.json")
+        arguments = ["hyperfine", "-N", "-i", "--warmup", "2", "--runs", "10", "--export-json", report]
+        for label, command in commands.items():
+            arguments += ["-n", label, command]
+        subprocess.run(arguments, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for result in json.load(open(report))["results"]:
+            times[result["command"]] += result["times"]
+    return {label: statistics.median(values) for label, values in times.items()}
+
 print("\nTolerant barcode-scan against ZXingReader, one batch call each "
       "(goal: at most 0.5 x ZXingReader's time per file, at least as many read):")
 with tempfile.TemporaryDirectory() as work:
@@ -66,14 +83,19 @@ with tempfile.TemporaryDirectory() as work:
         files = pictures[symbology]
         if not files:
             continue
-        report = os.path.join(work, symbology + ".json")
-        subprocess.run(["hyperfine", "-N", "-i", "--warmup", "2", "--runs", "10", "--export-json", report,
-                        "-n", "barcode-scan", " ".join([scan, "--tolerant", "-s", symbology, *files]),
-                        "-n", "ZXingReader", " ".join(["ZXingReader", "-format", form, *files])],
-                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        medians = {r["command"]: r["median"] for r in json.load(open(report))["results"]}
-        ours, peer = medians["barcode-scan"] / len(files), medians["ZXingReader"] / len(files)
+        ours_command = " ".join([scan, "--tolerant", "-s", symbology])
+        peer_command = " ".join(["ZXingReader", "-format", form])
+        timed = medians({"ours": ours_command + " " + " ".join(files),
+                         "peer": peer_command + " " + " ".join(files),
+                         "ours-start": ours_command, "peer-start": "ZXingReader"}, work, symbology)
+        ours, peer = timed["ours"] / len(files), timed["peer"] / len(files)
+        ours_each = (timed["ours"] - timed["ours-start"]) / len(files)
+        peer_each = (timed["peer"] - timed["peer-start"]) / len(files)
         print(f"  {form:7s} {len(files):3d} files: barcode-scan {ours * 1000:6.2f} ms a file, "
               f"read {ours_read(files, symbology):3d}; ZXingReader {peer * 1000:6.2f} ms a file, "
               f"read {zxing_read(files, form):3d}; ratio {ours / peer:.2f}")
+        print(f"  {'':7s} {'':3s}        start-up: barcode-scan {timed['ours-start'] * 1000:.1f} ms, "
+              f"ZXingReader {timed['peer-start'] * 1000:.1f} ms; after it, a file: "
+              f"{ours_each * 1000:.2f} ms against {peer_each * 1000:.2f} ms, "
+              f"ratio {ours_each / peer_each:.2f}")
 PY
