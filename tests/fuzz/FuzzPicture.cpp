@@ -1,9 +1,11 @@
 // Picture loading on arbitrary bytes: as a file of each known extension through
 // the window's picture container, and through barcode-scan's reading path.
 // Each load gives a picture or raises Exception, and a loaded picture's middle
-// row can be read, whole or up to the column barcode-scan limits it to.
+// row can be read, whole or up to the column barcode-scan limits it to, and its
+// gray levels given straight are those of that row.
 
 #include "cli/PictureSource.h"
+#include "decode/TolerantRow.h"
 #include "select/ReadSelection.h"
 #include "toolkit/Exception.h"
 #include "toolkit/Picture.h"
@@ -12,7 +14,9 @@
 #include <QFile>
 #include <QString>
 
+#include <algorithm>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -57,11 +61,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         TPictureSource Source(Path.toStdString());
         // Rows held only up to some column, as barcode-scan asks for them,
         // read up to that column.
-        const std::int32_t Columns = Data[0] / std::size(Extensions) % 2 == 0
-                                         ? Source.Width()
-                                         : Source.Width() / 2;
+        const std::int32_t Columns =
+            Data[0] / std::size(Extensions) % 2 == 0 ? Source.Width() : Source.Width() / 2;
         Source.LimitColumns(Columns);
         ReadMiddleRow(Columns, Source.Height(), [&](std::int32_t Y) { return Source.Row(Y); });
+        // The gray levels given straight are those of the row.
+        std::vector<std::uint8_t> Expected;
+        GrayRow(Source.Row(Source.Height() / 2), 0, Columns, Expected);
+        const std::uint8_t* Gray = Source.GrayLevels(Source.Height() / 2);
+        if (!std::equal(Expected.begin(), Expected.end(), Gray))
+            std::abort();
     } catch (const Exception&) {
     }
     QFile::remove(Path);

@@ -1,7 +1,8 @@
 // Tolerant reading of arbitrary pictures and selections: every read gives a
 // well-formed result, a JAN text always passes its check digit, and nothing
-// else happens. Byte 0: bit 0 CODE39, bit 1 columns, bit 2 explain, bit 3
-// dominant; bytes 1-2 and 3-4: the picture's width (1 to 512) and height (1
+// else happens; given the gray levels straight, it reads the same. Byte 0: bit
+// 0 CODE39, bit 1 columns, bit 2 explain, bit 3 dominant, bit 4 read again
+// with the gray levels given; bytes 1-2 and 3-4: the picture's width (1 to 512) and height (1
 // to 64); bytes 5-20: the selection's Left, Top, Right and Bottom; the rest:
 // gray levels, repeated to fill the picture.
 
@@ -58,5 +59,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     }
     if (Flags & 4)
         ExplainTrace(Reader.Trace(), Reader.TraceFromColumns());
+    if (Flags & 16) {
+        // Gray pixels are their own gray levels.
+        std::vector<std::uint8_t> Gray(Pixels.size() / 3);
+        for (std::size_t I = 0; I < Gray.size(); ++I)
+            Gray[I] = Pixels[3 * I];
+        TPixelRows Given = Picture;
+        Given.GrayLevels = [&](std::int32_t Y) {
+            if (Y < 0 || Y >= Height)
+                std::abort();
+            return &Gray[std::size_t{Width} * static_cast<std::size_t>(Y)];
+        };
+        const auto Again =
+            TTolerantReader().Read(Given, Selection, Symbology,
+                                   {.Columns = (Flags & 2) != 0, .Dominant = (Flags & 8) != 0});
+        if (Again.Status != Read.Status || Again.Text != Read.Text)
+            std::abort();
+    }
     return 0;
 }
