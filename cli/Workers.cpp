@@ -146,7 +146,7 @@ void ReadInWorkers(std::size_t Count, int Jobs, const std::function<TFileReport(
             _exit(0);
         }
         close(Pipe[1]);
-        Workers.push_back({Process, Pipe[0], {}});
+        Workers.push_back({Process, Pipe[0], {}, std::nullopt});
     }
 
     if (Workers.empty()) { // no process could be made: read here

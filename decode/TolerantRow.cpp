@@ -138,9 +138,9 @@ const std::vector<TRowSymbol>& TTolerantRowReader::Read(const std::uint8_t* Gray
     const auto Shift = static_cast<float>(Before - HeldBefore);
     const auto Whole = static_cast<float>(Before + Length + After);
 
-    const auto ThresholdOf = [&](const TEdgeSetting& Setting) {
-        return std::max(Setting.MinLevels,
-                        Setting.ContrastShare * static_cast<float>(Light - Dark));
+    const auto Contrast = static_cast<float>(Light - Dark);
+    const auto ThresholdOf = [Contrast](const TEdgeSetting& Setting) {
+        return std::max(Setting.MinLevels, Setting.ContrastShare * Contrast);
     };
     bool SlopesFound = false; // once for every threshold: those too weak for any are left out
     for (const auto& Setting : EdgeSettings) {
