@@ -1,6 +1,7 @@
 #include "decode/TolerantRow.h"
 
 #include <algorithm>
+#include <cmath>
 
 void GrayRow(const std::uint8_t* Pixels, std::int32_t Left, std::int32_t Right,
              std::vector<std::uint8_t>& Gray)
@@ -124,11 +125,12 @@ void MirrorEdges(const TEdgeRow& Row, TEdgeRow& Mirrored)
 namespace {
 
 // The edges where the row crosses a reference level: Above(X) is how far
-// pixel X lies above it. The row turns dark where it falls below the
-// reference and goes on to lie Hysteresis below it, light the other way
-// round; the edge lies where it crossed, between two pixels' centres.
-template <typename TAbove>
-void FindCrossings(std::int32_t Length, float Hysteresis, TAbove Above, TEdgeRow& Row)
+// pixel X lies above it, in any unit (a float or a whole number), Hysteresis
+// in the same. The row turns dark where it falls below the reference and
+// goes on to lie more than Hysteresis below it, light the other way round;
+// the edge lies where it crossed, between two pixels' centres.
+template <typename TLevel, typename TAbove>
+void FindCrossings(std::int32_t Length, TLevel Hysteresis, TAbove Above, TEdgeRow& Row)
 {
     Row.Edges.clear();
     Row.Length = static_cast<float>(std::max(Length, 0));
@@ -142,17 +144,18 @@ void FindCrossings(std::int32_t Length, float Hysteresis, TAbove Above, TEdgeRow
     // does so at its start.
     float Crossing = 0;
     std::int32_t CrossedAt = 0, Noted = 0; // Noted: CrossedAt when the last edge was placed
-    float Previous = Above(0);
+    TLevel Previous = Above(0);
     if (Previous < -Hysteresis) {
         Dark = true;
         Row.Edges.push_back(0);
     }
     for (std::int32_t X = 1; X < Length; ++X) {
-        const float Current = Above(X);
+        const TLevel Current = Above(X);
         CrossedAt = (Previous >= 0) != (Current >= 0) ? X : CrossedAt;
         if (Dark ? Current > Hysteresis : Current < -Hysteresis) {
             if (CrossedAt != Noted) {
-                const float Before = Above(CrossedAt - 1), After = Above(CrossedAt);
+                const auto Before = static_cast<float>(Above(CrossedAt - 1));
+                const auto After = static_cast<float>(Above(CrossedAt));
                 Crossing = static_cast<float>(CrossedAt) + 0.5f - After / (After - Before);
                 Noted = CrossedAt;
             }
@@ -206,7 +209,11 @@ void FindEdgesAgainstLocalMean(const std::uint8_t* Gray, std::int32_t Length, st
 void FindEdgesAtLevel(const std::uint8_t* Gray, std::int32_t Length, float Level, float Hysteresis,
                       TEdgeRow& Row)
 {
+    // In whole numbers: twice how far each pixel lies above Level, which is a
+    // whole or a half gray level, against the most whole number that twice
+    // Hysteresis does not exceed, which sets the same bound on whole numbers.
+    const auto Twice = static_cast<std::int32_t>(std::lround(2 * Level));
+    const auto Bound = static_cast<std::int32_t>(std::floor(2 * Hysteresis));
     FindCrossings(
-        Length, Hysteresis, [&](std::int32_t X) { return static_cast<float>(Gray[X]) - Level; },
-        Row);
+        Length, Bound, [&](std::int32_t X) { return 2 * Gray[X] - Twice; }, Row);
 }

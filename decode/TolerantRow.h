@@ -180,8 +180,9 @@ void EdgesOfSlopes(const std::vector<TSlope>& Slopes, std::int32_t Length, float
 void FindEdgesAgainstLocalMean(const std::uint8_t* Gray, std::int32_t Length, std::int32_t Radius,
                                float Hysteresis, std::vector<float>& Above, TEdgeRow& Row);
 
-// The edges of Gray[0 .. Length - 1] where it crosses Level, each counted
-// once the row has gone Hysteresis beyond it. Into Row, replacing what it held.
+// The edges of Gray[0 .. Length - 1] where it crosses Level, a whole or a half
+// gray level (halfway between two levels), each counted once the row has gone
+// more than Hysteresis beyond it. Into Row, replacing what it held.
 void FindEdgesAtLevel(const std::uint8_t* Gray, std::int32_t Length, float Level, float Hysteresis,
                       TEdgeRow& Row);
 
