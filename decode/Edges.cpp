@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 void GrayRow(const std::uint8_t* Pixels, std::int32_t Left, std::int32_t Right,
              std::vector<std::uint8_t>& Gray)
@@ -169,11 +170,16 @@ void FindCrossings(std::int32_t Length, TLevel Hysteresis, TAbove Above, TEdgeRo
 } // namespace
 
 void FindEdgesAgainstLocalMean(const std::uint8_t* Gray, std::int32_t Length, std::int32_t Radius,
-                               float Hysteresis, std::vector<float>& Above, TEdgeRow& Row)
+                               float Hysteresis, std::vector<std::int32_t>& Above, TEdgeRow& Row)
 {
     // How far each pixel lies above the mean of the pixels within Radius of it
-    // (fewer at the row's ends): the difference between the pixel and its
-    // window's mean, in whole gray levels times the window's size, over that.
+    // (fewer at the row's ends), in whole numbers: times Scale, a multiple of
+    // every count of pixels a window can hold, so that the difference between
+    // the pixel and its window's mean is whole. Against the most whole number
+    // that Hysteresis times Scale does not exceed, which sets the same bound.
+    std::int32_t Scale = 1;
+    for (std::int32_t Count = Radius + 1; Count <= 2 * Radius + 1; ++Count)
+        Scale = std::lcm(Scale, Count);
     Above.resize(static_cast<std::size_t>(std::max(Length, 0)));
     const auto AtEnd = [&](std::int32_t X) {
         const std::int32_t First = std::max(X - Radius, 0);
@@ -182,19 +188,19 @@ void FindEdgesAgainstLocalMean(const std::uint8_t* Gray, std::int32_t Length, st
         for (std::int32_t Y = First; Y < End; ++Y)
             Sum += Gray[Y];
         const std::int32_t Count = End - First;
-        Above[X] = static_cast<float>(Gray[X] * Count - Sum) / static_cast<float>(Count);
+        Above[X] = (Gray[X] * Count - Sum) * (Scale / Count);
     };
     const std::int32_t Window = 2 * Radius + 1;
     for (std::int32_t X = 0; X < std::min(Radius, Length); ++X)
         AtEnd(X);
     if (Length > 2 * Radius) {
         // Away from the ends, a running sum over a window of one size.
-        const float Share = 1.0f / static_cast<float>(Window);
+        const std::int32_t Share = Scale / Window;
         std::int32_t Sum = 0;
         for (std::int32_t Y = 0; Y < Window; ++Y)
             Sum += Gray[Y];
         for (std::int32_t X = Radius;; ++X) {
-            Above[X] = static_cast<float>(Gray[X] * Window - Sum) * Share;
+            Above[X] = (Gray[X] * Window - Sum) * Share;
             if (X + Radius + 1 >= Length)
                 break;
             Sum += Gray[X + Radius + 1] - Gray[X - Radius];
@@ -202,8 +208,10 @@ void FindEdgesAgainstLocalMean(const std::uint8_t* Gray, std::int32_t Length, st
     }
     for (std::int32_t X = std::max(Radius, Length - Radius); X < Length; ++X)
         AtEnd(X);
+    const auto Bound =
+        static_cast<std::int32_t>(std::floor(Hysteresis * static_cast<float>(Scale)));
     FindCrossings(
-        Length, Hysteresis, [&](std::int32_t X) { return Above[X]; }, Row);
+        Length, Bound, [&](std::int32_t X) { return Above[X]; }, Row);
 }
 
 void FindEdgesAtLevel(const std::uint8_t* Gray, std::int32_t Length, float Level, float Hysteresis,

@@ -145,7 +145,7 @@ class TTolerantRowReader {
     std::vector<std::uint8_t> FWork;
     TEdgeRow FEdges, FMirrored;
     std::vector<TSlope> FSlopes;
-    std::vector<float> FAbove;
+    std::vector<std::int32_t> FAbove;
     std::vector<TRowSymbol> FFound;
 };
 
@@ -178,7 +178,7 @@ void EdgesOfSlopes(const std::vector<TSlope>& Slopes, std::int32_t Length, float
 // levels below that mean, light when as far above, and the edge lies where it
 // crossed. Into Row, replacing what it held. Above is a scratch buffer.
 void FindEdgesAgainstLocalMean(const std::uint8_t* Gray, std::int32_t Length, std::int32_t Radius,
-                               float Hysteresis, std::vector<float>& Above, TEdgeRow& Row);
+                               float Hysteresis, std::vector<std::int32_t>& Above, TEdgeRow& Row);
 
 // The edges of Gray[0 .. Length - 1] where it crosses Level, a whole or a half
 // gray level (halfway between two levels), each counted once the row has gone
