@@ -177,6 +177,9 @@ void FindEdgesAgainstLocalMean(const std::uint8_t* Gray, std::int32_t Length, st
     // every count of pixels a window can hold, so that the difference between
     // the pixel and its window's mean is whole. Against the most whole number
     // that Hysteresis times Scale does not exceed, which sets the same bound.
+    // With Radius at most MaxLocalMeanRadius, Scale is at most 2,520 and every
+    // value fits 32 bits.
+    Radius = std::clamp(Radius, 0, MaxLocalMeanRadius);
     std::int32_t Scale = 1;
     for (std::int32_t Count = Radius + 1; Count <= 2 * Radius + 1; ++Count)
         Scale = std::lcm(Scale, Count);

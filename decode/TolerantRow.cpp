@@ -45,6 +45,13 @@ template <typename TThresholdOf> std::int32_t LeastSlope(TThresholdOf ThresholdO
     return static_cast<std::int32_t>(std::ceil(Least));
 }
 
+static_assert(std::ranges::all_of(EdgeSettings,
+                                  [](const TEdgeSetting& Setting) {
+                                      return Setting.Radius >= 0 &&
+                                             Setting.Radius <= MaxLocalMeanRadius;
+                                  }),
+              "a local mean's window is at most as wide as its whole-number sums allow");
+
 // Every edge found depends on the pixels within this distance of it at most
 // (the local mean's window), so a row's paper beyond this margin adds no edge
 // and moves none: it is held no wider.
