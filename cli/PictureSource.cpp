@@ -85,8 +85,8 @@ const std::uint8_t* TPictureSource::Row(std::int32_t Y)
 {
     if (FPicture.isNull())
         return PlainRow(Y);
-    if (const std::uint8_t* Opaque = OpaqueRow(Y))
-        return Opaque;
+    if (const std::uint8_t* Alone = RowAlone(Y))
+        return Alone;
     // One row is converted alone (most reads need only the middle row); a
     // reader that asks for a second converts the whole picture once. Either
     // way each pixel is composed onto white the same way.
@@ -106,7 +106,7 @@ const std::uint8_t* TPictureSource::Row(std::int32_t Y)
 // 8-bit indices (PNG and GIF) take their colours from the palette composed
 // onto white once, since each pixel's composing depends on its colour alone.
 // Null for other formats.
-const std::uint8_t* TPictureSource::OpaqueRow(std::int32_t Y)
+const std::uint8_t* TPictureSource::RowAlone(std::int32_t Y)
 {
     const auto Format = FPicture.format();
     const bool Palette = Format == QImage::Format_Indexed8;

@@ -46,7 +46,7 @@ class TPictureSource {
   private:
     bool IsPlain(const std::optional<TBitmapLayout>& Layout) const;
     const std::uint8_t* PlainRow(std::int32_t Y);
-    const std::uint8_t* OpaqueRow(std::int32_t Y);
+    const std::uint8_t* RowAlone(std::int32_t Y);
     const std::uint8_t* PaletteColours();
 
     QByteArray FBytes;

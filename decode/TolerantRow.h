@@ -173,12 +173,15 @@ void FindSlopes(const std::uint8_t* Gray, std::int32_t Length, std::int32_t Leas
 void EdgesOfSlopes(const std::vector<TSlope>& Slopes, std::int32_t Length, float Threshold,
                    TEdgeRow& Row);
 
+// The widest radius of a local mean: its sums are worked out in whole numbers
+// times a multiple of every window's size, which must fit 32 bits.
+inline constexpr std::int32_t MaxLocalMeanRadius = 4;
+
 // The edges of Gray[0 .. Length - 1] where it crosses the mean of the pixels
 // within Radius of each (0 <= Radius <= MaxLocalMeanRadius): the row turns
 // dark when it has gone more than Hysteresis gray levels below that mean,
 // light when as far above, and the edge lies where it crossed. Into Row,
 // replacing what it held. Above is a scratch buffer.
-inline constexpr std::int32_t MaxLocalMeanRadius = 4;
 void FindEdgesAgainstLocalMean(const std::uint8_t* Gray, std::int32_t Length, std::int32_t Radius,
                                float Hysteresis, std::vector<std::int32_t>& Above, TEdgeRow& Row);
 

@@ -65,8 +65,8 @@ TEST(PictureSource, RowsAreThoseOfTheWholePicture)
             EXPECT_EQ(std::memcmp(Source.Row(Y), Whole.ScanLine(Y), 3 * Whole.Width()), 0)
                 << "row " << Y;
             GrayRow(Whole.ScanLine(Y), 0, Whole.Width(), Gray);
-            EXPECT_EQ(std::vector(Source.GrayLevels(Y), Source.GrayLevels(Y) + Whole.Width()), Gray)
-                << "row " << Y;
+            const std::uint8_t* Levels = Source.GrayLevels(Y);
+            EXPECT_EQ(std::vector(Levels, Levels + Whole.Width()), Gray) << "row " << Y;
         }
     }
 }

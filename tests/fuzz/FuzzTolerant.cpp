@@ -1,10 +1,10 @@
 // Tolerant reading of arbitrary pictures and selections: every read gives a
 // well-formed result, a JAN text always passes its check digit, and nothing
-// else happens; given the gray levels straight, it reads the same. Byte 0: bit
-// 0 CODE39, bit 1 columns, bit 2 explain, bit 3 dominant, bit 4 read again
-// with the gray levels given; bytes 1-2 and 3-4: the picture's width (1 to 512) and height (1
-// to 64); bytes 5-20: the selection's Left, Top, Right and Bottom; the rest:
-// gray levels, repeated to fill the picture.
+// else happens; given the gray levels straight, it reads the same. Byte 0:
+// bit 0 CODE39, bit 1 columns, bit 2 explain, bit 3 dominant, bit 4 read
+// again with the gray levels given; bytes 1-2 and 3-4: the picture's width
+// (1 to 512) and height (1 to 64); bytes 5-20: the selection's Left, Top,
+// Right and Bottom; the rest: gray levels, repeated to fill the picture.
 
 #include "decode/Explain.h"
 #include "select/ReadTolerant.h"
