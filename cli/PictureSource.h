@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/PictureFile.h"
 #include "toolkit/Graphics.h"
 #include "toolkit/ImageFile.h"
 
@@ -21,27 +22,17 @@ class QString;
 // content and decoded whole. File is the name's bytes, as the system takes
 // them; "-" is standard input. Raises Exception, naming the file, when the
 // picture cannot be read.
-class TPictureSource {
+class TPictureSource final : public TPictureFile {
   public:
     explicit TPictureSource(const std::string& File);
-    ~TPictureSource();
+    ~TPictureSource() override;
 
-    std::int32_t Width() const { return FWidth; }
-    std::int32_t Height() const { return FHeight; }
-
-    // Row Y (0 <= Y < Height) in 24-bit blue-green-red pixels, composed onto
-    // white. Valid until the next call. After LimitColumns(End), only its
-    // first End columns may be read.
-    const std::uint8_t* Row(std::int32_t Y);
-
-    // Row Y's gray levels, as GrayRow gives them from Row(Y), worked out for
-    // less where the picture's format allows. Valid until the next call of
-    // either.
-    const std::uint8_t* GrayLevels(std::int32_t Y);
-
-    // Tells that no column at or beyond End (0 <= End <= Width) will be read,
-    // so that a plain bitmap's rows are read and held only up to it.
-    void LimitColumns(std::int32_t End) { FColumns = End; }
+    std::int32_t Width() const override { return FWidth; }
+    std::int32_t Height() const override { return FHeight; }
+    const std::uint8_t* Row(std::int32_t Y) override;
+    const std::uint8_t* GrayLevels(std::int32_t Y) override;
+    // A plain bitmap's rows are read and held only up to End.
+    void LimitColumns(std::int32_t End) override { FColumns = End; }
 
   private:
     bool IsPlain(const std::optional<TBitmapLayout>& Layout) const;

@@ -1,7 +1,8 @@
 // barcode-scan: reads a barcode out of picture files, as the window reads the
 // selection it shows, without a window.
 
-#include "cli/PictureSource.h"
+#include "cli/Json.h"
+#include "cli/OpenPicture.h"
 #include "cli/Workers.h"
 #include "decode/Explain.h"
 #include "select/ReadSelection.h"
@@ -9,21 +10,17 @@
 #include "select/ScanLine.h"
 #include "toolkit/Exception.h"
 
-#include <QCommandLineParser>
-#include <QCoreApplication>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QThread>
-
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <map>
 #include <memory>
 #include <optional>
+#include <sched.h>
 #include <unistd.h>
 #include <vector>
 
@@ -46,107 +43,238 @@ struct TOptions {
 constexpr int MaxJobs = 256;
 
 struct TUsageError {
-    QString Message;
+    std::string Message;
 };
 
-std::int32_t ToInt32(const QString& Text, const char* What)
+// The options, as --help lists them. Short is 0 for none; ValueName is null for
+// an option that takes no value.
+struct TOptionSpec {
+    char Short;
+    const char* Long;
+    const char* ValueName;
+    const char* Description;
+};
+
+const std::string JobsDescription = "Read this many files at once (1 to " +
+                                    std::to_string(MaxJobs) +
+                                    "; default: as many as the machine has cores). The results "
+                                    "keep the order of the files.";
+
+const TOptionSpec OptionSpecs[] = {
+    {'s', "symbology", "name", "jan (default) or code39."},
+    {'r', "rect", "L,T,R,B", "The selection in the picture's pixels (default: the whole picture)."},
+    {0, "row", "Y", "Short for --rect 0,Y,width,Y."},
+    {0, "json", nullptr, "One JSON object per file."},
+    {0, "explain", nullptr, "Show the run widths and how they were read."},
+    {0, "tolerant", nullptr,
+     "Read photographs and scans: many rows of the rectangle, then its columns, in both "
+     "directions, a symbol anywhere in them; a text must be read the same on two rows."},
+    {'j', "jobs", "N", JobsDescription.c_str()},
+    {'h', "help", nullptr, "Displays help on commandline options."},
+    {'v', "version", nullptr, "Displays version information."},
+};
+
+constexpr const char* Description =
+    "Reads a JAN (EAN-13) or CODE39 barcode from the middle row of a rectangle of each picture "
+    "and prints what the window's result box would show.";
+
+// Text broken into lines of at most Width characters where it has spaces, each
+// after Indent spaces but the first, which continues a line Indent long.
+std::string Wrapped(const std::string& Text, std::size_t Indent, std::size_t Width = 79)
 {
-    bool Ok = false;
-    const int Value = Text.trimmed().toInt(&Ok);
-    if (!Ok)
-        throw TUsageError{QString("%1: not a whole number: \"%2\"").arg(What, Text)};
+    std::string Lines, Line;
+    std::size_t From = 0;
+    while (From < Text.size()) {
+        std::size_t To = Text.find(' ', From);
+        if (To == std::string::npos)
+            To = Text.size();
+        const std::string Word = Text.substr(From, To - From);
+        if (!Line.empty() && Indent + Line.size() + 1 + Word.size() > Width) {
+            Lines += Line + '\n' + std::string(Indent, ' ');
+            Line.clear();
+        }
+        Line += (Line.empty() ? "" : " ") + Word;
+        From = To + 1;
+    }
+    return Lines + Line + '\n';
+}
+
+std::string HelpText()
+{
+    constexpr std::size_t Column = 26; // where the descriptions begin
+    std::string Help =
+        "Usage: barcode-scan [options] FILE...\n" + Wrapped(Description, 0) + "\nOptions:\n";
+    auto Item = [&](const std::string& Names, const std::string& Text) {
+        Help += "  " + Names;
+        const std::size_t Used = 2 + Names.size();
+        Help +=
+            Used + 2 <= Column ? std::string(Column - Used, ' ') : '\n' + std::string(Column, ' ');
+        Help += Wrapped(Text, Column);
+    };
+    for (const auto& Spec : OptionSpecs) {
+        std::string Names = Spec.Short ? std::string{'-', Spec.Short, ',', ' '} : "";
+        Names += std::string("--") + Spec.Long;
+        if (Spec.ValueName)
+            Names += std::string(" <") + Spec.ValueName + ">";
+        Item(Names, Spec.Description);
+    }
+    Help += "\nArguments:\n";
+    Item("FILE", "Picture files; - reads standard input.");
+    return Help;
+}
+
+// The arguments parsed: each option given, by its long name, with its last
+// value ("" for one that takes none), and the other arguments in order. An
+// option that takes a value takes the next argument whatever it is, so that
+// "--rect -5,0,300,40" reads; "--" ends the options, "-" is a file.
+struct TArguments {
+    std::map<std::string, std::string> Options;
+    std::vector<std::string> Files;
+
+    bool Has(const std::string& Name) const { return Options.count(Name) > 0; }
+    const std::string& Value(const std::string& Name) const { return Options.at(Name); }
+};
+
+const TOptionSpec* FindOption(std::string_view Long, char Short)
+{
+    for (const auto& Spec : OptionSpecs)
+        if (Short ? Spec.Short == Short : Long == Spec.Long)
+            return &Spec;
+    return nullptr;
+}
+
+TArguments ParseArguments(int Count, char** Arguments)
+{
+    TArguments Parsed;
+    bool OptionsEnded = false;
+    int I = 1;
+    // The value of Spec, given as Given: Attached when it came in the same
+    // argument, else the next argument.
+    auto ValueOf = [&](const std::string& Given,
+                       const std::optional<std::string>& Attached) -> std::string {
+        if (Attached)
+            return *Attached;
+        if (I + 1 >= Count)
+            throw TUsageError{"Missing value after '" + Given + "'."};
+        return Arguments[++I];
+    };
+    for (; I < Count; ++I) {
+        const std::string Argument = Arguments[I];
+        if (OptionsEnded || Argument == "-" || Argument.empty() || Argument[0] != '-') {
+            Parsed.Files.push_back(Argument);
+        } else if (Argument == "--") {
+            OptionsEnded = true;
+        } else if (Argument.rfind("--", 0) == 0) {
+            const std::size_t Equals = Argument.find('=');
+            const std::string Name = Argument.substr(2, Equals - 2);
+            const TOptionSpec* Spec = FindOption(Name, 0);
+            if (!Spec)
+                throw TUsageError{"Unknown option '" + Name + "'."};
+            std::optional<std::string> Attached;
+            if (Equals != std::string::npos)
+                Attached = Argument.substr(Equals + 1);
+            if (!Spec->ValueName && Attached)
+                throw TUsageError{"Unexpected value after '--" + Name + "'."};
+            Parsed.Options[Spec->Long] = Spec->ValueName ? ValueOf("--" + Name, Attached) : "";
+        } else {
+            // Short options run together: "-j2", "-s" "jan".
+            for (std::size_t K = 1; K < Argument.size(); ++K) {
+                const TOptionSpec* Spec = FindOption({}, Argument[K] == '?' ? 'h' : Argument[K]);
+                if (!Spec)
+                    throw TUsageError{std::string("Unknown option '") + Argument[K] + "'."};
+                if (!Spec->ValueName) {
+                    Parsed.Options[Spec->Long] = "";
+                    continue;
+                }
+                std::optional<std::string> Attached;
+                if (K + 1 < Argument.size())
+                    Attached = Argument.substr(K + 1);
+                Parsed.Options[Spec->Long] = ValueOf(std::string("-") + Argument[K], Attached);
+                break;
+            }
+        }
+    }
+    return Parsed;
+}
+
+std::string Trimmed(const std::string& Text)
+{
+    const auto First = Text.find_first_not_of(" \t\n\r\f\v");
+    if (First == std::string::npos)
+        return {};
+    return Text.substr(First, Text.find_last_not_of(" \t\n\r\f\v") - First + 1);
+}
+
+std::int32_t ToInt32(const std::string& Text, const char* What)
+{
+    const std::string Digits = Trimmed(Text);
+    std::int32_t Value = 0;
+    const auto [End, Error] = std::from_chars(Digits.data() + (Digits.rfind('+', 0) == 0),
+                                              Digits.data() + Digits.size(), Value);
+    if (Digits.empty() || Error != std::errc() || End != Digits.data() + Digits.size())
+        throw TUsageError{std::string(What) + ": not a whole number: \"" + Text + "\""};
     return Value;
 }
 
-TRect ParseRect(const QString& Text)
+TRect ParseRect(const std::string& Text)
 {
-    const QStringList Parts = Text.split(',');
-    if (Parts.size() != 4)
-        throw TUsageError{QString("--rect takes L,T,R,B, four whole numbers: \"%1\"").arg(Text)};
-    const std::int32_t L = ToInt32(Parts[0], "--rect"), T = ToInt32(Parts[1], "--rect"),
-                       R = ToInt32(Parts[2], "--rect"), B = ToInt32(Parts[3], "--rect");
+    std::vector<std::int32_t> Edges;
+    std::size_t From = 0;
+    while (Edges.size() < 5) {
+        const std::size_t Comma = std::min(Text.find(',', From), Text.size());
+        Edges.push_back(Edges.size() < 4 ? ToInt32(Text.substr(From, Comma - From), "--rect") : 0);
+        if (Comma == Text.size())
+            break;
+        From = Comma + 1;
+    }
+    if (Edges.size() != 4)
+        throw TUsageError{"--rect takes L,T,R,B, four whole numbers: \"" + Text + "\""};
+    const std::int32_t L = Edges[0], T = Edges[1], R = Edges[2], B = Edges[3];
     return {std::min(L, R), std::min(T, B), std::max(L, R), std::max(T, B)};
 }
 
-// "--rect -5,0,300,40" would read the value as options; join it to its option.
-// Everything after "--" is a file name and stays as it is.
-QStringList JoinNegativeValues(QStringList Arguments)
+// The cores this process may run on.
+int CoresAvailable()
 {
-    for (int I = 1; I + 1 < Arguments.size() && Arguments[I] != "--"; ++I) {
-        const QString& Next = Arguments[I + 1];
-        const bool Negative = Next.size() > 1 && Next[0] == '-' && Next[1].isDigit();
-        if (Negative &&
-            (Arguments[I] == "--rect" || Arguments[I] == "-r" || Arguments[I] == "--row")) {
-            Arguments[I] += "=" + Next;
-            Arguments.removeAt(I + 1);
-        }
-    }
-    return Arguments;
+    cpu_set_t Set;
+    if (sched_getaffinity(0, sizeof Set, &Set) == 0)
+        return CPU_COUNT(&Set);
+    return static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN));
 }
 
-TOptions ParseOptions(QCommandLineParser& Parser, const QStringList& Arguments)
+TOptions ParseOptions(const TArguments& Arguments)
 {
-    Parser.setApplicationDescription(
-        "Reads a JAN (EAN-13) or CODE39 barcode from the middle row of a rectangle of each "
-        "picture and prints what the window's result box would show.");
-    const QCommandLineOption Symbology({"s", "symbology"}, "jan (default) or code39.", "name",
-                                       "jan");
-    const QCommandLineOption Rect({"r", "rect"},
-                                  "The selection in the picture's pixels (default: the whole "
-                                  "picture).",
-                                  "L,T,R,B");
-    const QCommandLineOption Row("row", "Short for --rect 0,Y,width,Y.", "Y");
-    const QCommandLineOption Json("json", "One JSON object per file.");
-    const QCommandLineOption Explain("explain", "Show the run widths and how they were read.");
-    const QCommandLineOption Tolerant(
-        "tolerant", "Read photographs and scans: many rows of the rectangle, then its columns, "
-                    "in both directions, a symbol anywhere in them; a text must be read the same "
-                    "on two rows.");
-    const QCommandLineOption Jobs({"j", "jobs"},
-                                  QString("Read this many files at once (1 to %1; default: as "
-                                          "many as the machine has cores). The results keep "
-                                          "the order of the files.")
-                                      .arg(MaxJobs),
-                                  "N");
-    Parser.addOptions({Symbology, Rect, Row, Json, Explain, Tolerant, Jobs});
-    Parser.addHelpOption();
-    Parser.addVersionOption();
-    Parser.addPositionalArgument("FILE", "Picture files; - reads standard input.", "FILE...");
-
-    if (!Parser.parse(JoinNegativeValues(Arguments)))
-        throw TUsageError{Parser.errorText()};
-    if (Parser.isSet("help") || Parser.isSet("version"))
-        return {};
-
     TOptions Options;
-    const QString Name = Parser.value(Symbology).toLower();
-    if (Name == "code39")
-        Options.Symbology = TSymbology::Code39;
-    else if (Name != "jan")
-        throw TUsageError{QString("unknown symbology \"%1\": jan or code39").arg(Name)};
-    if (Parser.isSet(Rect) && Parser.isSet(Row))
+    if (Arguments.Has("symbology")) {
+        std::string Name = Arguments.Value("symbology");
+        std::transform(Name.begin(), Name.end(), Name.begin(),
+                       [](unsigned char C) { return static_cast<char>(std::tolower(C)); });
+        if (Name == "code39")
+            Options.Symbology = TSymbology::Code39;
+        else if (Name != "jan")
+            throw TUsageError{"unknown symbology \"" + Name + "\": jan or code39"};
+    }
+    if (Arguments.Has("rect") && Arguments.Has("row"))
         throw TUsageError{"--rect and --row exclude each other"};
-    if (Parser.isSet(Rect))
-        Options.Rect = ParseRect(Parser.value(Rect));
-    if (Parser.isSet(Row))
-        Options.Row = ToInt32(Parser.value(Row), "--row");
-    Options.Json = Parser.isSet(Json);
-    Options.Explain = Parser.isSet(Explain);
-    Options.Tolerant = Parser.isSet(Tolerant);
-    Options.Jobs = Parser.isSet(Jobs) ? ToInt32(Parser.value(Jobs), "--jobs")
-                                      : std::clamp(QThread::idealThreadCount(), 1, MaxJobs);
+    if (Arguments.Has("rect"))
+        Options.Rect = ParseRect(Arguments.Value("rect"));
+    if (Arguments.Has("row"))
+        Options.Row = ToInt32(Arguments.Value("row"), "--row");
+    Options.Json = Arguments.Has("json");
+    Options.Explain = Arguments.Has("explain");
+    Options.Tolerant = Arguments.Has("tolerant");
+    Options.Jobs = Arguments.Has("jobs") ? ToInt32(Arguments.Value("jobs"), "--jobs")
+                                         : std::clamp(CoresAvailable(), 1, MaxJobs);
     if (Options.Jobs < 1 || Options.Jobs > MaxJobs)
-        throw TUsageError{QString("--jobs takes a whole number from 1 to %1: \"%2\"")
-                              .arg(MaxJobs)
-                              .arg(Parser.value(Jobs))};
-    for (const QString& File : Parser.positionalArguments())
-        Options.Files.push_back(File.toStdString());
+        throw TUsageError{"--jobs takes a whole number from 1 to " + std::to_string(MaxJobs) +
+                          ": \"" + Arguments.Value("jobs") + "\""};
+    Options.Files = Arguments.Files;
     if (Options.Files.empty())
         throw TUsageError{"no picture file given"};
     return Options;
 }
 
-TRect SelectionFor(const TOptions& Options, const TPictureSource& Picture)
+TRect SelectionFor(const TOptions& Options, const TPictureFile& Picture)
 {
     if (Options.Rect)
         return *Options.Rect;
@@ -165,11 +293,6 @@ void Print(TFileReport& Report, const std::string& Line)
 // control characters or bytes that are not UTF-8, which could forge a line
 // or drive the terminal, in the shell's $'...' form everywhere, as GNU tools
 // show it. InQuotes: whether a plain name gets its double quotes.
-bool IsUtf8(const std::string& Bytes)
-{
-    return QString::fromStdString(Bytes).toStdString() == Bytes;
-}
-
 std::string Quoted(const std::string& Name, bool InQuotes = true)
 {
     const bool Plain = IsUtf8(Name) && std::none_of(Name.begin(), Name.end(), [](char C) {
@@ -220,37 +343,33 @@ std::string Quoted(const std::string& Name, bool InQuotes = true)
     return Shown + "'";
 }
 
-QString ModeName(const TOptions& Options)
+const char* ModeName(const TOptions& Options)
 {
     return Options.Tolerant ? "tolerant" : "exact";
 }
 
-QJsonObject JsonOf(const QString& File, const TOptions& Options, const TSelectionRead& Read)
+TJsonObject JsonOf(const std::string& File, const TOptions& Options, const TSelectionRead& Read)
 {
     const bool Ok = Read.Status == TSelectionRead::TStatus::Decoded;
-    QJsonObject Object{
-        {"file", File},
-        {"ok", Ok},
-        {Ok ? "text" : "message", QString::fromStdString(Read.Text)},
-        {"symbology", Options.Symbology == TSymbology::Jan ? "jan" : "code39"},
-        {"row", Read.Row},
-        {"left", Read.Left},
-        {"right", Read.Right},
-    };
+    TJsonObject Object;
+    Object.Set("file", File);
+    Object.Set("ok", Ok);
+    Object.Set(Ok ? "text" : "message", Read.Text);
+    Object.Set("symbology", Options.Symbology == TSymbology::Jan ? "jan" : "code39");
+    Object.Set("row", Read.Row);
+    Object.Set("left", Read.Left);
+    Object.Set("right", Read.Right);
     if (Ok && Options.Symbology == TSymbology::Jan && Read.Text.size() == 13)
-        Object["checkDigitValid"] = JanCheckDigitIsValid(Read.Text);
-    Object["mode"] = ModeName(Options);
-    Object["reason"] = QString::fromLatin1(Read.Reason.data(), Read.Reason.size());
+        Object.Set("checkDigitValid", JanCheckDigitIsValid(Read.Text));
+    Object.Set("mode", ModeName(Options));
+    Object.Set("reason", Read.Reason);
     if (Read.Tolerant) {
         const TTolerantFind& Find = *Read.Tolerant;
-        QJsonArray Lines;
-        for (const auto Line : Find.Lines)
-            Lines.append(Line);
-        Object[Find.FromColumns ? "columns" : "rows"] = Lines;
-        Object[Find.FromColumns ? "symbolTop" : "symbolLeft"] = Find.Start;
-        Object[Find.FromColumns ? "symbolBottom" : "symbolRight"] = Find.End;
-        Object["reversed"] = Find.Reversed;
-        Object["fromColumns"] = Find.FromColumns;
+        Object.Set(Find.FromColumns ? "columns" : "rows", Find.Lines);
+        Object.Set(Find.FromColumns ? "symbolTop" : "symbolLeft", Find.Start);
+        Object.Set(Find.FromColumns ? "symbolBottom" : "symbolRight", Find.End);
+        Object.Set("reversed", Find.Reversed);
+        Object.Set("fromColumns", Find.FromColumns);
     }
     return Object;
 }
@@ -274,14 +393,6 @@ struct TReaders {
 // file was read. They name no file, so they are kept for that file's one line
 // instead of going to standard error on their own.
 std::vector<std::string> LibraryMessages;
-
-void KeepLibraryMessage(QtMsgType, const QMessageLogContext& Context, const QString& Message)
-{
-    const std::string Category = Context.category && std::strcmp(Context.category, "default") != 0
-                                     ? std::string(Context.category) + ": "
-                                     : std::string();
-    LibraryMessages.push_back(Category + Message.toStdString());
-}
 
 // Catches what is written to standard error (file descriptor 2) from its
 // construction to Release(): libpng writes its errors there itself.
@@ -340,15 +451,15 @@ TFileReport Unreadable(const std::string& File, const TOptions& Options, std::st
     TFileReport Report;
     Report.Status = Unusable;
     Report.Err = "barcode-scan: " + Quoted(File) + ": " + Reason + '\n';
-    if (Options.Json)
-        Print(Report,
-              QJsonDocument(QJsonObject{{"file", QString::fromStdString(File)},
-                                        {"ok", false},
-                                        {"error", QString::fromStdString(Reason)},
-                                        {"reason", QString::fromLatin1(Code.data(), Code.size())},
-                                        {"mode", ModeName(Options)}})
-                  .toJson(QJsonDocument::Compact)
-                  .toStdString());
+    if (Options.Json) {
+        TJsonObject Object;
+        Object.Set("file", File);
+        Object.Set("ok", false);
+        Object.Set("error", Reason);
+        Object.Set("reason", Code);
+        Object.Set("mode", ModeName(Options));
+        Print(Report, Object.Compact());
+    }
     return Report;
 }
 
@@ -381,10 +492,12 @@ std::vector<std::string> Explanation(const TOptions& Options, TReaders& Readers,
 TFileReport ScanFile(const std::string& File, const TOptions& Options, TReaders& Readers)
 {
     LibraryMessages.clear();
-    std::unique_ptr<TPictureSource> Picture;
+    std::unique_ptr<TPictureFile> Picture;
     TStandardErrorCapture Capture;
     try {
-        Picture = std::make_unique<TPictureSource>(File);
+        // Tolerant reading takes plain PNG pictures without Qt; the exact
+        // reading reads every picture as the window does.
+        Picture = OpenPicture(File, Options.Tolerant, LibraryMessages);
         Capture.Release();
     } catch (const Exception& Error) {
         Capture.Release();
@@ -422,14 +535,10 @@ TFileReport ScanFile(const std::string& File, const TOptions& Options, TReaders&
                                ? Explanation(Options, Readers, Rows, Selection, Read.Row)
                                : std::vector<std::string>();
     if (Options.Json) {
-        QJsonObject Object = JsonOf(QString::fromStdString(File), Options, Read);
-        if (Options.Explain) {
-            QJsonArray Lines;
-            for (const auto& Line : Explained)
-                Lines.append(QString::fromStdString(Line));
-            Object["explain"] = Lines;
-        }
-        Print(Report, QJsonDocument(Object).toJson(QJsonDocument::Compact).toStdString());
+        TJsonObject Object = JsonOf(File, Options, Read);
+        if (Options.Explain)
+            Object.Set("explain", Explained);
+        Print(Report, Object.Compact());
     } else {
         Print(Report,
               (Options.Files.size() > 1 ? Quoted(File, false) + ": " : std::string()) + Read.Text);
@@ -444,40 +553,24 @@ TFileReport ScanFile(const std::string& File, const TOptions& Options, TReaders&
 
 int main(int argc, char** argv)
 {
-    QCoreApplication Application(argc, argv);
-    QCoreApplication::setApplicationName("barcode-scan");
-    QCoreApplication::setApplicationVersion(BARCODE_READER_VERSION);
-
-    // An argument that is not UTF-8 reaches the parser as a placeholder; a file
-    // name among them comes back as its bytes, so that any name opens.
-    QStringList Arguments = QCoreApplication::arguments();
-    std::map<std::string, std::string> NamesByPlaceholder;
-    for (int I = 1; I < argc && I < Arguments.size(); ++I) {
-        const std::string Bytes = argv[I];
-        if (IsUtf8(Bytes))
-            continue;
-        Arguments[I] = QString("\u0001argument %1").arg(I);
-        NamesByPlaceholder[Arguments[I].toStdString()] = Bytes;
-    }
-
-    QCommandLineParser Parser;
     TOptions Options;
     try {
-        Options = ParseOptions(Parser, Arguments);
-        for (auto& File : Options.Files)
-            if (const auto Found = NamesByPlaceholder.find(File); Found != NamesByPlaceholder.end())
-                File = Found->second;
+        const TArguments Arguments = ParseArguments(argc, argv);
+        if (Arguments.Has("help")) {
+            std::cout << HelpText();
+            return std::cout.flush() ? Decoded : Unusable;
+        }
+        if (Arguments.Has("version")) {
+            std::cout << "barcode-scan " BARCODE_READER_VERSION "\n";
+            return std::cout.flush() ? Decoded : Unusable;
+        }
+        Options = ParseOptions(Arguments);
     } catch (const TUsageError& Error) {
-        std::cerr << "barcode-scan: " << Error.Message.toStdString() << "\n"
+        std::cerr << "barcode-scan: " << Error.Message << "\n"
                   << "Try 'barcode-scan --help'.\n";
         return Unusable;
     }
-    if (Parser.isSet("help"))
-        Parser.showHelp(Decoded);
-    if (Parser.isSet("version"))
-        Parser.showVersion();
 
-    qInstallMessageHandler(KeepLibraryMessage);
     TReaders Readers; // reused for every file of a process
     int Status = Decoded;
     ReadInWorkers(

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Whether Bytes are well-formed UTF-8: every code point in its shortest form,
+// none a surrogate or beyond U+10FFFF.
+bool IsUtf8(std::string_view Bytes);
+
+// Bytes as UTF-8 text: each byte that does not begin a well-formed sequence is
+// replaced by U+FFFD, and reading goes on at the next byte.
+std::string ValidUtf8(std::string_view Bytes);
+
+// One JSON object, written on one line as Qt's compact form writes it, so that
+// scripts see the same text whichever wrote it: members in the order of their
+// names, no spaces, text as UTF-8 (ValidUtf8), with only quotes, backslashes
+// and control characters escaped.
+class TJsonObject {
+  public:
+    void Set(const std::string& Name, std::string_view Text);
+    void Set(const std::string& Name, const char* Text) { Set(Name, std::string_view(Text)); }
+    void Set(const std::string& Name, bool Value);
+    void Set(const std::string& Name, std::int64_t Value);
+    void Set(const std::string& Name, std::int32_t Value) { Set(Name, std::int64_t{Value}); }
+    void Set(const std::string& Name, const std::vector<std::int32_t>& Values);
+    void Set(const std::string& Name, const std::vector<std::string>& Texts);
+
+    std::string Compact() const;
+
+  private:
+    std::map<std::string, std::string> FMembers; // each name's value, written
+};

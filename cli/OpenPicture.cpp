@@ -1,0 +1,68 @@
+#include "cli/OpenPicture.h"
+
+#include "cli/PngPicture.h"
+#include "cli/QtPictures.h"
+#include "toolkit/Exception.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <initializer_list>
+
+namespace {
+
+// The folder this program's file is in, from the system.
+std::string ProgramFolder()
+{
+    std::string Path(4096, '\0');
+    const ssize_t Length = readlink("/proc/self/exe", Path.data(), Path.size());
+    if (Length <= 0 || static_cast<std::size_t>(Length) >= Path.size())
+        return ".";
+    Path.resize(static_cast<std::size_t>(Length));
+    return Path.substr(0, Path.rfind('/'));
+}
+
+// The Qt module's entry: beside the program in the build tree, in the
+// program's own library folder once installed. Null, with Error set, when it
+// cannot be loaded.
+const TQtPictureReaders* LoadQtPictureReaders(std::string& Error)
+{
+    const std::string Folder = ProgramFolder();
+    for (const char* Relative : {".", BARCODE_SCAN_MODULE_FOLDER}) {
+        const std::string Path = Folder + "/" + Relative + "/" BARCODE_SCAN_MODULE;
+        void* Module = dlopen(Path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!Module) {
+            if (access(Path.c_str(), F_OK) == 0) {
+                Error = dlerror();
+                return nullptr;
+            }
+            continue;
+        }
+        using TEntry = const TQtPictureReaders* (*)();
+        if (const auto Entry = reinterpret_cast<TEntry>(dlsym(Module, QtPictureReadersEntry)))
+            return Entry();
+        Error = Path + " has no entry " + QtPictureReadersEntry;
+        return nullptr;
+    }
+    Error = "not found beside " + Folder;
+    return nullptr;
+}
+
+} // namespace
+
+std::unique_ptr<TPictureFile> OpenPicture(const std::string& File, bool PlainPngFirst,
+                                          std::vector<std::string>& Messages)
+{
+    if (PlainPngFirst && File != "-")
+        if (auto Picture = ReadPlainPng(File))
+            return Picture;
+    static std::string LoadError;
+    static const TQtPictureReaders* const Readers = LoadQtPictureReaders(LoadError);
+    if (!Readers)
+        throw Exception("\"" + File + "\": cannot load Qt's picture readers (" + LoadError + ")");
+    std::string Error;
+    auto Picture = Readers->Open(File, Messages, Error);
+    if (!Picture)
+        throw Exception(Error);
+    return Picture;
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "cli/PictureFile.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// File's picture, opened for reading; File is the name's bytes, as the system
+// takes them, "-" standard input. With PlainPngFirst, a plain PNG is read
+// without Qt (ReadPlainPng). Every other picture is read by Qt's readers, from
+// the module beside this program, loaded when first needed; what Qt and the
+// libraries under it say goes to the end of Messages, which must outlive the
+// process. Raises Exception, its message beginning with the quoted name, when
+// the picture cannot be read.
+std::unique_ptr<TPictureFile> OpenPicture(const std::string& File, bool PlainPngFirst,
+                                          std::vector<std::string>& Messages);

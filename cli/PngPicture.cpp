@@ -1,0 +1,207 @@
+#include "cli/PngPicture.h"
+
+#include "decode/TolerantRow.h"
+
+#include <png.h>
+
+#include <array>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// How a plain PNG's pixels are held: a gray level, an index into its palette,
+// or blue, green and red.
+enum class TPngKind { Gray, Palette, Rgb };
+
+class TPngPicture final : public TPictureFile {
+  public:
+    TPngKind Kind = TPngKind::Gray;
+    std::int32_t FWidth = 0, FHeight = 0;
+    std::size_t Stride = 0; // bytes a row of Pixels
+    std::vector<std::uint8_t> Pixels;
+    std::array<std::uint8_t, 3 * 256> Colours{}; // the palette's, blue-green-red, at their index
+    std::array<std::uint8_t, 256> Grays{};       // the palette's gray levels
+
+    std::int32_t Width() const override { return FWidth; }
+    std::int32_t Height() const override { return FHeight; }
+    void LimitColumns(std::int32_t End) override { FColumns = static_cast<std::size_t>(End); }
+
+    const std::uint8_t* Row(std::int32_t Y) override
+    {
+        const std::uint8_t* In = Stored(Y);
+        if (Kind == TPngKind::Rgb)
+            return In;
+        FRow.resize(3 * FColumns);
+        std::uint8_t* Out = FRow.data();
+        for (std::size_t X = 0; X < FColumns; ++X, Out += 3) {
+            if (Kind == TPngKind::Gray)
+                Out[0] = Out[1] = Out[2] = In[X];
+            else
+                std::memcpy(Out, &Colours[3 * std::size_t{In[X]}], 3);
+        }
+        return FRow.data();
+    }
+
+    const std::uint8_t* GrayLevels(std::int32_t Y) override
+    {
+        const std::uint8_t* In = Stored(Y);
+        if (Kind == TPngKind::Gray)
+            return In;
+        FGray.resize(FColumns);
+        for (std::size_t X = 0; X < FColumns; ++X, In += Kind == TPngKind::Rgb ? 3 : 1)
+            FGray[X] = Kind == TPngKind::Rgb ? Luma(In[0], In[1], In[2]) : Grays[In[0]];
+        return FGray.data();
+    }
+
+    void SetWidth(std::int32_t Width)
+    {
+        FWidth = Width;
+        FColumns = static_cast<std::size_t>(Width);
+    }
+
+  private:
+    const std::uint8_t* Stored(std::int32_t Y) const
+    {
+        return Pixels.data() + Stride * static_cast<std::size_t>(Y);
+    }
+
+    std::size_t FColumns = 0;
+    std::vector<std::uint8_t> FRow, FGray;
+};
+
+// libpng's state for one file; errors come back here by longjmp, in silence,
+// and a warning only marks the file as not plain.
+struct TPngReading {
+    png_structp Png = nullptr;
+    png_infop Info = nullptr;
+    bool Warned = false;
+
+    TPngReading()
+    {
+        Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, this, Fail, Warn);
+        if (Png)
+            Info = png_create_info_struct(Png);
+    }
+    ~TPngReading() { png_destroy_read_struct(&Png, Info ? &Info : nullptr, nullptr); }
+    TPngReading(const TPngReading&) = delete;
+    TPngReading& operator=(const TPngReading&) = delete;
+
+    static void Fail(png_structp Png, png_const_charp) { png_longjmp(Png, 1); }
+    static void Warn(png_structp Png, png_const_charp)
+    {
+        static_cast<TPngReading*>(png_get_error_ptr(Png))->Warned = true;
+    }
+};
+
+// Whether the picture is of a plain kind, and small enough; sets the
+// transformations that give one byte a gray level or palette index, or three
+// for blue, green and red, with interlaced passes put together.
+bool Prepare(TPngReading& Reading, TPngPicture& Picture)
+{
+    png_structp Png = Reading.Png;
+    png_infop Info = Reading.Info;
+    const png_uint_32 Width = png_get_image_width(Png, Info);
+    const png_uint_32 Height = png_get_image_height(Png, Info);
+    const int Depth = png_get_bit_depth(Png, Info);
+    const int Colour = png_get_color_type(Png, Info);
+    if (Depth > 8 || png_get_valid(Png, Info, PNG_INFO_tRNS))
+        return false;
+    // Qt holds gray and palettes in a byte a pixel, RGB in four.
+    long long QtBytesPerPixel = 1;
+    switch (Colour) {
+    case PNG_COLOR_TYPE_GRAY:
+        Picture.Kind = TPngKind::Gray;
+        png_set_expand_gray_1_2_4_to_8(Png);
+        break;
+    case PNG_COLOR_TYPE_PALETTE: {
+        Picture.Kind = TPngKind::Palette;
+        png_colorp Palette = nullptr;
+        int Count = 0;
+        if (!png_get_PLTE(Png, Info, &Palette, &Count) || Count < 1 || Count > 256)
+            return false;
+        for (int Index = 0; Index < Count; ++Index) {
+            std::uint8_t* Colour = &Picture.Colours[3 * static_cast<std::size_t>(Index)];
+            Colour[0] = Palette[Index].blue;
+            Colour[1] = Palette[Index].green;
+            Colour[2] = Palette[Index].red;
+            Picture.Grays[static_cast<std::size_t>(Index)] = Luma(Colour[0], Colour[1], Colour[2]);
+        }
+        png_set_packing(Png);
+        break;
+    }
+    case PNG_COLOR_TYPE_RGB:
+        Picture.Kind = TPngKind::Rgb;
+        QtBytesPerPixel = 4;
+        png_set_bgr(Png);
+        break;
+    default:
+        return false;
+    }
+    if (Width == 0 || Height == 0 ||
+        static_cast<long long>(Width) * Height * QtBytesPerPixel > PlainPngByteLimit)
+        return false;
+    png_set_interlace_handling(Png);
+    png_read_update_info(Png, Info);
+    Picture.SetWidth(static_cast<std::int32_t>(Width));
+    Picture.FHeight = static_cast<std::int32_t>(Height);
+    Picture.Stride = png_get_rowbytes(Png, Info);
+    return Picture.Stride == (Picture.Kind == TPngKind::Rgb ? 3 : 1) * std::size_t{Width};
+}
+
+// Reads the whole picture from File, positioned at its start. No object with a
+// destructor may live between setjmp and a longjmp out of libpng, so the
+// buffers are sized before reading begins.
+bool Decode(std::FILE* File, TPngPicture& Picture, std::vector<png_bytep>& Rows)
+{
+    TPngReading Reading;
+    if (!Reading.Info)
+        return false;
+    png_structp Png = Reading.Png;
+    png_infop Info = Reading.Info;
+    if (setjmp(png_jmpbuf(Png)))
+        return false;
+    png_init_io(Png, File);
+    png_read_info(Png, Info);
+    if (!Prepare(Reading, Picture))
+        return false;
+    // Sizing may throw; no libpng frame is below this one meanwhile.
+    Picture.Pixels.resize(Picture.Stride * static_cast<std::size_t>(Picture.FHeight));
+    Rows.resize(static_cast<std::size_t>(Picture.FHeight));
+    for (std::size_t Y = 0; Y < Rows.size(); ++Y)
+        Rows[Y] = Picture.Pixels.data() + Picture.Stride * Y;
+    png_read_image(Png, Rows.data());
+    png_read_end(Png, nullptr);
+    return !Reading.Warned;
+}
+
+} // namespace
+
+std::unique_ptr<TPictureFile> ReadPlainPng(const std::string& File)
+{
+    const int Handle = ::open(File.c_str(), O_RDONLY | O_CLOEXEC);
+    if (Handle < 0)
+        return nullptr;
+    struct stat Status;
+    std::FILE* Stream =
+        fstat(Handle, &Status) == 0 && S_ISREG(Status.st_mode) ? fdopen(Handle, "rb") : nullptr;
+    if (!Stream) {
+        ::close(Handle);
+        return nullptr;
+    }
+    png_byte Signature[8];
+    auto Picture = std::make_unique<TPngPicture>();
+    std::vector<png_bytep> Rows;
+    const bool Read = std::fread(Signature, 1, sizeof Signature, Stream) == sizeof Signature &&
+                      png_sig_cmp(Signature, 0, sizeof Signature) == 0 &&
+                      std::fseek(Stream, 0, SEEK_SET) == 0 && Decode(Stream, *Picture, Rows);
+    std::fclose(Stream);
+    if (!Read)
+        return nullptr;
+    return Picture;
+}

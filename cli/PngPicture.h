@@ -1,0 +1,20 @@
+#pragma once
+
+#include "cli/PictureFile.h"
+
+#include <memory>
+#include <string>
+
+// The most a picture read by ReadPlainPng may take in memory, held as Qt's
+// readers hold it, in bytes: what Qt's readers allow by default.
+inline constexpr long long PlainPngByteLimit = 256LL * 1024 * 1024;
+
+// Reads a PNG of the plainest kinds straight with libpng, so that reading it
+// needs no Qt: 8 bits a sample or fewer, gray, palette or RGB, with no
+// transparency. Its pixels are those Qt's PNG reader gives for the same file.
+// Null when the file is anything else, or anything at all is amiss: not a
+// regular file, not a PNG, of another kind, larger than PlainPngByteLimit,
+// damaged, or libpng warns about it. The caller then hands it to Qt's readers,
+// which read it or say what is wrong with it; nothing is written to standard
+// error meanwhile.
+std::unique_ptr<TPictureFile> ReadPlainPng(const std::string& File);
