@@ -83,8 +83,11 @@ template <typename TItem, typename TWrite>
 std::string Array(const std::vector<TItem>& Items, TWrite Write)
 {
     std::string Written = "[";
-    for (std::size_t I = 0; I < Items.size(); ++I)
-        Written += (I ? "," : "") + Write(Items[I]);
+    for (std::size_t I = 0; I < Items.size(); ++I) {
+        if (I)
+            Written += ',';
+        Written += Write(Items[I]);
+    }
     return Written + ']';
 }
 
@@ -146,7 +149,12 @@ void TJsonObject::Set(const std::string& Name, const std::vector<std::string>& T
 std::string TJsonObject::Compact() const
 {
     std::string Written = "{";
-    for (const auto& [Name, Value] : FMembers)
-        Written += (Written.size() > 1 ? "," : "") + Quoted(Name) + ':' + Value;
+    for (const auto& [Name, Value] : FMembers) {
+        if (Written.size() > 1)
+            Written += ',';
+        Written += Quoted(Name);
+        Written += ':';
+        Written += Value;
+    }
     return Written + '}';
 }

@@ -123,13 +123,18 @@ bool Prepare(TPngReading& Reading, TPngPicture& Picture)
         Picture.Kind = TPngKind::Palette;
         png_colorp Palette = nullptr;
         int Count = 0;
-        if (!png_get_PLTE(Png, Info, &Palette, &Count) || Count < 1 || Count > 256)
+        // Qt's reader takes an index past the palette's end for index 0, but
+        // with fewer than 8 bits a pixel gives colours of its own: such short
+        // palettes are left to it.
+        const int Least = Depth < 8 ? 1 << Depth : 1;
+        if (!png_get_PLTE(Png, Info, &Palette, &Count) || Count < Least || Count > 256)
             return false;
-        for (int Index = 0; Index < Count; ++Index) {
+        for (int Index = 0; Index < 256; ++Index) {
+            const png_color& Entry = Palette[Index < Count ? Index : 0];
             std::uint8_t* Colour = &Picture.Colours[3 * static_cast<std::size_t>(Index)];
-            Colour[0] = Palette[Index].blue;
-            Colour[1] = Palette[Index].green;
-            Colour[2] = Palette[Index].red;
+            Colour[0] = Entry.blue;
+            Colour[1] = Entry.green;
+            Colour[2] = Entry.red;
             Picture.Grays[static_cast<std::size_t>(Index)] = Luma(Colour[0], Colour[1], Colour[2]);
         }
         png_set_packing(Png);

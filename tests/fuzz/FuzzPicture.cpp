@@ -2,9 +2,11 @@
 // the window's picture container, and through barcode-scan's reading path.
 // Each load gives a picture or raises Exception, and a loaded picture's middle
 // row can be read, whole or up to the column barcode-scan limits it to, and its
-// gray levels given straight are those of that row.
+// gray levels given straight are those of that row. A PNG the plain reader
+// takes is one Qt's readers read too, with the same rows and gray levels.
 
 #include "cli/PictureSource.h"
+#include "cli/PngPicture.h"
 #include "decode/TolerantRow.h"
 #include "select/ReadSelection.h"
 #include "toolkit/Exception.h"
@@ -40,6 +42,27 @@ void ReadMiddleRow(std::int32_t Width, std::int32_t Height,
     ReadSelection({Width, Height, std::move(Row)}, {0, 0, Width, Height}, TSymbology::Jan, Cells);
 }
 
+// Every row of the plain reader's picture, and its gray levels, are Qt's.
+void ComparePlainWithQt(TPictureFile& Plain, const std::string& Path)
+{
+    try {
+        TPictureSource Qt(Path);
+        if (Plain.Width() != Qt.Width() || Plain.Height() != Qt.Height())
+            std::abort();
+        const auto Width = static_cast<std::size_t>(Qt.Width());
+        for (std::int32_t Y = 0; Y < Qt.Height(); ++Y) {
+            std::vector<std::uint8_t> Row(Plain.Row(Y), Plain.Row(Y) + 3 * Width);
+            if (!std::equal(Row.begin(), Row.end(), Qt.Row(Y)))
+                std::abort();
+            std::vector<std::uint8_t> Gray(Plain.GrayLevels(Y), Plain.GrayLevels(Y) + Width);
+            if (!std::equal(Gray.begin(), Gray.end(), Qt.GrayLevels(Y)))
+                std::abort();
+        }
+    } catch (const Exception&) {
+        std::abort(); // read by one and not the other
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)
@@ -73,6 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
             std::abort();
     } catch (const Exception&) {
     }
+    if (const auto Plain = ReadPlainPng(Path.toStdString()))
+        ComparePlainWithQt(*Plain, Path.toStdString());
     QFile::remove(Path);
     return 0;
 }

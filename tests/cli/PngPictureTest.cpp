@@ -1,0 +1,207 @@
+#include "cli/PngPicture.h"
+#include "cli/PictureSource.h"
+
+#include "tests/support/ZintPictures.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// A PNG as libpng writes it, of any kind, so that every kind the plain reader
+// takes, and some it must leave to Qt, are made as asked.
+struct TPngSpec {
+    const char* Name;
+    int Depth = 8;
+    int Colour = PNG_COLOR_TYPE_GRAY;
+    bool Interlaced = false;
+    int PaletteSize = 0; // entries written; samples may index past them
+    bool Transparency = false;
+    double Gamma = 0; // a gAMA chunk when not 0
+};
+
+constexpr int Width = 29, Height = 7;
+
+int Channels(int Colour)
+{
+    switch (Colour) {
+    case PNG_COLOR_TYPE_RGB:
+        return 3;
+    case PNG_COLOR_TYPE_RGB_ALPHA:
+        return 4;
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+        return 2;
+    default:
+        return 1;
+    }
+}
+
+bool WritePng(const std::string& Path, const TPngSpec& Spec)
+{
+    std::FILE* File = std::fopen(Path.c_str(), "wb");
+    if (!File)
+        return false;
+    png_structp Png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop Info = png_create_info_struct(Png);
+    const int Samples = Width * Channels(Spec.Colour);
+    const int BytesPerSample = Spec.Depth == 16 ? 2 : 1;
+    // Packed rows: sample S of row Y is a spread of values over the depth.
+    std::vector<png_byte> Pixels(static_cast<std::size_t>(Height) *
+                                 (Samples * BytesPerSample * 8 / std::min(Spec.Depth, 8) + 8));
+    const std::size_t Stride = Pixels.size() / Height;
+    const int Top = (1 << std::min(Spec.Depth, 8)) - 1;
+    for (int Y = 0; Y < Height; ++Y)
+        for (int S = 0; S < Samples; ++S) {
+            const int Value = (S * 7 + Y * 13) % (Top + 1);
+            png_byte* Row = &Pixels[Stride * Y];
+            if (Spec.Depth >= 8)
+                for (int B = 0; B < BytesPerSample; ++B)
+                    Row[S * BytesPerSample + B] = static_cast<png_byte>(Value ^ (B * 0x5A));
+            else
+                Row[S * Spec.Depth / 8] |=
+                    static_cast<png_byte>(Value << (8 - Spec.Depth - (S * Spec.Depth) % 8));
+        }
+    if (setjmp(png_jmpbuf(Png))) {
+        png_destroy_write_struct(&Png, &Info);
+        std::fclose(File);
+        return false;
+    }
+    png_init_io(Png, File);
+    png_set_check_for_invalid_index(Png, 0); // samples may index past a short palette
+    png_set_IHDR(Png, Info, Width, Height, Spec.Depth, Spec.Colour,
+                 Spec.Interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    std::vector<png_color> Palette;
+    for (int I = 0; I < Spec.PaletteSize; ++I)
+        Palette.push_back({static_cast<png_byte>(I * 37), static_cast<png_byte>(255 - I * 11),
+                           static_cast<png_byte>(I * 91)});
+    if (!Palette.empty())
+        png_set_PLTE(Png, Info, Palette.data(), static_cast<int>(Palette.size()));
+    if (Spec.Transparency) {
+        png_byte Alpha[1] = {90};
+        png_color_16 Gray{};
+        Gray.gray = 1;
+        png_set_tRNS(Png, Info, Alpha, 1, Spec.Colour == PNG_COLOR_TYPE_PALETTE ? nullptr : &Gray);
+    }
+    if (Spec.Gamma > 0)
+        png_set_gAMA(Png, Info, Spec.Gamma);
+    std::vector<png_bytep> Rows;
+    for (int Y = 0; Y < Height; ++Y)
+        Rows.push_back(&Pixels[Stride * Y]);
+    png_set_rows(Png, Info, Rows.data());
+    png_write_png(Png, Info, PNG_TRANSFORM_IDENTITY, nullptr);
+    png_destroy_write_struct(&Png, &Info);
+    return std::fclose(File) == 0;
+}
+
+std::string PathOf(const TPngSpec& Spec)
+{
+    return TestSupport::PicturePath(QString("plain-%1.png").arg(Spec.Name)).toStdString();
+}
+
+// Every kind the plain reader takes gives, row by row and in gray levels, what
+// Qt's reader gives for the same file: gray of every depth, palettes of every
+// depth, an 8-bit one indexed past its end (read as index 0) included, RGB, interlaced, and with
+// a gamma that Qt's reader does not apply.
+TEST(PlainPng, PixelsAreThoseOfQtsReader)
+{
+    const TPngSpec Cases[] = {
+        {"gray-1", 1},
+        {"gray-2", 2},
+        {"gray-4", 4},
+        {"gray-8", 8},
+        {"gray-8-interlaced", 8, PNG_COLOR_TYPE_GRAY, true},
+        {"gray-8-gamma", 8, PNG_COLOR_TYPE_GRAY, false, 0, false, 0.3},
+        {"palette-1", 1, PNG_COLOR_TYPE_PALETTE, false, 2},
+        {"palette-2", 2, PNG_COLOR_TYPE_PALETTE, false, 4},
+        {"palette-4", 4, PNG_COLOR_TYPE_PALETTE, false, 16},
+        {"palette-8", 8, PNG_COLOR_TYPE_PALETTE, false, 256},
+        {"palette-8-short", 8, PNG_COLOR_TYPE_PALETTE, false, 20},
+        {"rgb", 8, PNG_COLOR_TYPE_RGB},
+        {"rgb-interlaced", 8, PNG_COLOR_TYPE_RGB, true},
+        {"rgb-gamma", 8, PNG_COLOR_TYPE_RGB, false, 0, false, 0.7},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        const std::string File = PathOf(Case);
+        ASSERT_TRUE(WritePng(File, Case));
+        const auto Plain = ReadPlainPng(File);
+        ASSERT_TRUE(Plain) << "read without Qt";
+        TPictureSource Qt(File);
+        ASSERT_EQ(Plain->Width(), Qt.Width());
+        ASSERT_EQ(Plain->Height(), Qt.Height());
+        for (std::int32_t Y = 0; Y < Height; ++Y) {
+            const std::uint8_t* Row = Plain->Row(Y);
+            EXPECT_EQ(std::vector(Row, Row + 3 * Width),
+                      std::vector(Qt.Row(Y), Qt.Row(Y) + 3 * Width))
+                << "row " << Y;
+            const std::uint8_t* Gray = Plain->GrayLevels(Y);
+            EXPECT_EQ(std::vector(Gray, Gray + Width),
+                      std::vector(Qt.GrayLevels(Y), Qt.GrayLevels(Y) + Width))
+                << "row " << Y;
+        }
+    }
+}
+
+// What the plain reader does not take goes to Qt's readers, whole: other
+// kinds, damaged files, files that are not PNG pictures or not files at all.
+TEST(PlainPng, LeavesEveryOtherFileToQt)
+{
+    const TPngSpec Kinds[] = {
+        {"gray-16", 16},
+        {"rgb-16", 16, PNG_COLOR_TYPE_RGB},
+        {"rgba", 8, PNG_COLOR_TYPE_RGB_ALPHA},
+        {"gray-alpha", 8, PNG_COLOR_TYPE_GRAY_ALPHA},
+        {"palette-transparent", 8, PNG_COLOR_TYPE_PALETTE, false, 16, true},
+        {"gray-transparent", 8, PNG_COLOR_TYPE_GRAY, false, 0, true},
+        // Qt gives the indices past the end colours of its own.
+        {"palette-1-short", 1, PNG_COLOR_TYPE_PALETTE, false, 1},
+        {"palette-4-short", 4, PNG_COLOR_TYPE_PALETTE, false, 5},
+    };
+    for (const auto& Kind : Kinds) {
+        SCOPED_TRACE(Kind.Name);
+        ASSERT_TRUE(WritePng(PathOf(Kind), Kind));
+        EXPECT_FALSE(ReadPlainPng(PathOf(Kind)));
+    }
+
+    const TPngSpec Good{"good", 8, PNG_COLOR_TYPE_RGB};
+    ASSERT_TRUE(WritePng(PathOf(Good), Good));
+    QFile Whole(QString::fromStdString(PathOf(Good)));
+    ASSERT_TRUE(Whole.open(QIODevice::ReadOnly));
+    const QByteArray Bytes = Whole.readAll();
+    const auto Damaged = [&](const char* Name, QByteArray Changed) {
+        const std::string Path = TestSupport::PicturePath(Name).toStdString();
+        QFile Out(QString::fromStdString(Path));
+        EXPECT_TRUE(Out.open(QIODevice::WriteOnly) && Out.write(Changed) == Changed.size());
+        return Path;
+    };
+    QByteArray BadCrc = Bytes;
+    BadCrc[BadCrc.indexOf("IDAT") + 6] = static_cast<char>(BadCrc[BadCrc.indexOf("IDAT") + 6] ^ 1);
+    QByteArray Ancillary = Bytes;
+    // A text chunk whose checksum is wrong: libpng only warns, and skips it.
+    const QByteArray Text =
+        QByteArray::fromHex("00000003") + "tEXt" + "a\0b" + QByteArray::fromHex("00000000");
+    Ancillary.insert(33, Text);
+    const std::string Cases[] = {
+        Damaged("plain-cut.png", Bytes.left(Bytes.size() / 2)),
+        Damaged("plain-bad-crc.png", BadCrc),
+        Damaged("plain-ancillary-crc.png", Ancillary),
+        Damaged("plain-signature-only.png", Bytes.left(8)),
+        Damaged("plain-not-png.png", "BM" + Bytes.mid(2)),
+        TestSupport::PicturePath("plain-missing.png").toStdString(),
+        TestSupport::PicturePath("").toStdString(), // a folder
+    };
+    for (const auto& Path : Cases) {
+        SCOPED_TRACE(Path);
+        EXPECT_FALSE(ReadPlainPng(Path));
+    }
+    EXPECT_TRUE(ReadPlainPng(PathOf(Good))) << "the file the damaged ones were made from";
+}
+
+} // namespace
