@@ -25,7 +25,7 @@ std::string ProgramFolder()
 // The Qt module's entry: beside the program in the build tree, in the
 // program's own library folder once installed. Null, with Error set, when it
 // cannot be loaded.
-const TQtPictureReaders* LoadQtPictureReaders(std::string& Error)
+const TQtPictureReaders* LoadModule(std::string& Error)
 {
     const std::string Folder = ProgramFolder();
     for (const char* Relative : {".", BARCODE_SCAN_MODULE_FOLDER}) {
@@ -48,7 +48,22 @@ const TQtPictureReaders* LoadQtPictureReaders(std::string& Error)
     return nullptr;
 }
 
+std::string LoadError;
+
+// The module's entry, loaded at the first call; null when it cannot be, with
+// LoadError set to why.
+const TQtPictureReaders* QtPictureReaders()
+{
+    static const TQtPictureReaders* const Readers = LoadModule(LoadError);
+    return Readers;
+}
+
 } // namespace
+
+void LoadQtPictureReaders()
+{
+    QtPictureReaders();
+}
 
 std::unique_ptr<TPictureFile> OpenPicture(const std::string& File, bool PlainPngFirst,
                                           std::vector<std::string>& Messages)
@@ -56,8 +71,7 @@ std::unique_ptr<TPictureFile> OpenPicture(const std::string& File, bool PlainPng
     if (PlainPngFirst && File != "-")
         if (auto Picture = ReadPlainPng(File))
             return Picture;
-    static std::string LoadError;
-    static const TQtPictureReaders* const Readers = LoadQtPictureReaders(LoadError);
+    const TQtPictureReaders* Readers = QtPictureReaders();
     if (!Readers)
         throw Exception("\"" + File + "\": cannot load Qt's picture readers (" + LoadError + ")");
     std::string Error;

@@ -15,3 +15,7 @@
 // the picture cannot be read.
 std::unique_ptr<TPictureFile> OpenPicture(const std::string& File, bool PlainPngFirst,
                                           std::vector<std::string>& Messages);
+
+// Loads Qt's readers now, for a reading that will need them for every picture
+// (the exact reading's): worker processes made afterwards find them loaded.
+void LoadQtPictureReaders();

@@ -571,6 +571,8 @@ int main(int argc, char** argv)
         return Unusable;
     }
 
+    if (!Options.Tolerant)
+        LoadQtPictureReaders();
     TReaders Readers; // reused for every file of a process
     int Status = Decoded;
     ReadInWorkers(

@@ -3,9 +3,11 @@
 #include "tests/support/ZintPictures.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -74,6 +76,8 @@ TEST_F(BarcodeScanTest, PrintsWhatTheResultBoxWouldShow)
         {"JAN by default", {Ean}, 0, {"4006381333931"}},
         {"CODE39", {"--symbology", "code39", Code39}, 0, {"SCAN-39"}},
         {"short option", {"-s", "code39", Code39}, 0, {"SCAN-39"}},
+        {"short options run together", {"-j1", "-scode39", Code39}, 0, {"SCAN-39"}},
+        {"a long option's value after =", {"--symbology=code39", Code39}, 0, {"SCAN-39"}},
         {"the wrong symbology",
          {"-s", "code39", Ean},
          1,
@@ -148,6 +152,18 @@ TEST_F(BarcodeScanTest, UnusableInputExitsWithTwoAndOneClearLine)
         {"a missing file", {PicturePath("missing.png")}, ""},
         {"a damaged file", {Damaged.fileName()}, ""},
         {"an unknown symbology", {"-s", "qr", Ean}, "", false},
+        {"an unknown option",
+         {"--frobnicate", Ean},
+         "barcode-scan: Unknown option 'frobnicate'.\nTry 'barcode-scan --help'.\n",
+         false},
+        {"a value missing",
+         {Ean, "--row"},
+         "barcode-scan: Missing value after '--row'.\nTry 'barcode-scan --help'.\n",
+         false},
+        {"a value given to a switch",
+         {"--json=yes", Ean},
+         "barcode-scan: Unexpected value after '--json'.\nTry 'barcode-scan --help'.\n",
+         false},
         {"no file", {}, "", false},
         {"a malformed rectangle", {"--rect", "1,2,3", Ean}, "", false},
     };
@@ -458,8 +474,8 @@ TEST_F(BarcodeScanTest, JobsReadFilesAtOnceAndKeepTheirOrder)
         const TRun One = Scan(QStringList{"-j", "1"} + Mode + Files, Standard);
         EXPECT_EQ(One.Status, 2);
         EXPECT_EQ(One.Err.count('\n'), 8) << One.Err.toStdString();
-        for (const QString& Jobs : {"2", "4", "64"}) {
-            SCOPED_TRACE("-j " + Jobs.toStdString());
+        for (const char* Jobs : {"2", "4", "64"}) {
+            SCOPED_TRACE(std::string("-j ") + Jobs);
             const TRun Many = Scan(QStringList{"--jobs", Jobs} + Mode + Files, Standard);
             EXPECT_EQ(Many.Status, One.Status);
             EXPECT_EQ(Many.Out, One.Out);
@@ -469,8 +485,8 @@ TEST_F(BarcodeScanTest, JobsReadFilesAtOnceAndKeepTheirOrder)
         EXPECT_EQ(Default.Out, One.Out) << "as many as the cores by default";
     }
 
-    for (const QString& Jobs : {"0", "257", "two"}) {
-        SCOPED_TRACE(Jobs.toStdString());
+    for (const char* Jobs : {"0", "257", "two"}) {
+        SCOPED_TRACE(Jobs);
         const TRun Run = Scan({"-j", Jobs, Ean});
         EXPECT_EQ(Run.Status, 2);
         EXPECT_TRUE(Run.Out.isEmpty());
@@ -572,6 +588,29 @@ TEST_F(BarcodeScanTest, NamesOpenAsGivenAndShowSafely)
               "$'two\\nlines.bmp': 4006381333931\n$'not\\xFFutf8.bmp': 4006381333931\n");
     EXPECT_EQ(QString::fromUtf8(Shell.readAllStandardError()),
               "barcode-scan: $'gone\\x1B[31m.bmp': No such file or directory\n");
+}
+
+// Tolerant reading reads a plain PNG without Qt: a copy of the program without
+// the module of Qt's readers beside it still reads one, and says of any other
+// picture, in its place among the results, that the readers cannot be loaded.
+TEST_F(BarcodeScanTest, PlainPngNeedsNoQt)
+{
+    const QString Alone = PicturePath("alone/barcode-scan");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(Alone).path()));
+    QFile::remove(Alone);
+    ASSERT_TRUE(QFile::copy(BARCODE_SCAN, Alone));
+    const QString Png = PicturePath("scan-ean-rgb.png");
+    ASSERT_TRUE(QImage(Ean).convertToFormat(QImage::Format_RGB888).save(Png));
+
+    QProcess Process;
+    Process.start(Alone, {"--tolerant", "-j", "1", Png, Ean});
+    ASSERT_TRUE(Process.waitForFinished(30000));
+    EXPECT_EQ(Process.exitCode(), 2);
+    EXPECT_EQ(QString::fromUtf8(Process.readAllStandardOutput()), Png + ": 4006381333931\n");
+    const QString Err = QString::fromUtf8(Process.readAllStandardError());
+    EXPECT_TRUE(Err.startsWith("barcode-scan: \"" + Ean + "\": cannot load Qt's picture readers ("))
+        << Err.toStdString();
+    EXPECT_EQ(Err.count('\n'), 1);
 }
 
 TEST_F(BarcodeScanTest, HelpAndVersion)
