@@ -96,6 +96,36 @@ qint64 JpegScans(QIODevice& Device)
     return Scans;
 }
 
+// Where a PNG's chunks, up to its end chunk, claim more bytes than the device
+// holds after them: {offset of the chunk, bytes it claims}. Qt's reader
+// allocates what a chunk claims, up to 2 GB, before it finds the file too
+// short to fill it. Read from the device's start and left there.
+std::optional<std::pair<qint64, qint64>> PngChunkBeyondEnd(QIODevice& Device)
+{
+    const qint64 Size = Device.size();
+    constexpr qint64 Signature = 8, Header = 8, Checksum = 4;
+    std::optional<std::pair<qint64, qint64>> Beyond;
+    for (qint64 At = Signature; At + Header <= Size;) {
+        if (!Device.seek(At))
+            break;
+        const QByteArray Head = Device.read(Header);
+        if (Head.size() < Header)
+            break;
+        qint64 Length = 0;
+        for (int I = 0; I < 4; ++I)
+            Length = Length << 8 | static_cast<unsigned char>(Head[I]);
+        if (Length > Size - At - Header - Checksum) {
+            Beyond = {{At, Length}};
+            break;
+        }
+        if (Head.mid(4) == "IEND")
+            break;
+        At += Header + Length + Checksum;
+    }
+    Device.seek(0);
+    return Beyond;
+}
+
 // The format that the first bytes of a picture name, for the formats whose
 // signatures are unmistakable; null for any other. Asking Qt to tell the
 // format from the content instead loads every image-format plugin and the
@@ -133,6 +163,13 @@ QImage ReadPicture(QIODevice& Device, const std::string& Name, const char* Forma
                                             "picture may have")
                                         .arg(Scans)
                                         .arg(MaxJpegScans));
+    }
+    if (!Device.isSequential() && Device.peek(8) == QByteArray("\x89PNG\r\n\x1A\n", 8)) {
+        if (const auto Beyond = PngChunkBeyondEnd(Device))
+            RaisePictureError(Name, QString("the PNG is cut short: its chunk at byte %1 claims %2 "
+                                            "bytes, more than the file holds")
+                                        .arg(Beyond->first)
+                                        .arg(Beyond->second));
     }
     const auto Layout = BitmapLayout(Device.peek(64));
     const qint64 Needed = Layout ? Layout->UncompressedBytes() : 0;

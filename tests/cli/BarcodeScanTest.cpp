@@ -699,6 +699,30 @@ QString SparseWideBitmap(const QString& Name, qint32 Width)
     return File.fileName();
 }
 
+struct TMeasuredRun {
+    int Status;
+    long long ResidentKilobytes; // at most, over the run
+};
+
+TMeasuredRun MeasuredScan(const QStringList& Arguments)
+{
+    QProcess Measured;
+    Measured.start(PYTHON_EXECUTABLE,
+                   QStringList{"-c",
+                               "import resource, subprocess, sys\n"
+                               "run = subprocess.run(sys.argv[1:], capture_output=True)\n"
+                               "print(run.returncode, "
+                               "resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)",
+                               BARCODE_SCAN} +
+                       Arguments);
+    EXPECT_TRUE(Measured.waitForFinished(60000));
+    const QStringList Figures = QString::fromUtf8(Measured.readAllStandardOutput()).split(' ');
+    EXPECT_EQ(Figures.size(), 2);
+    if (Figures.size() != 2)
+        return {-1, -1};
+    return {Figures[0].toInt(), Figures[1].trimmed().toLongLong()};
+}
+
 TEST_F(BarcodeScanTest, HostileInputIsRefusedAtOnce)
 {
     // Endless standard input is cut at the most a picture may take.
@@ -727,18 +751,27 @@ TEST_F(BarcodeScanTest, HostileInputIsRefusedAtOnce)
     // reading can use are read (the exact reading's sampler stops at column
     // 10,922), not the 90 MB row, twice over.
     const QString Wider = SparseWideBitmap("scan-wide-within.bmp", 30000000);
-    QProcess Measured;
-    Measured.start(PYTHON_EXECUTABLE,
-                   {"-c",
-                    "import resource, subprocess, sys\n"
-                    "run = subprocess.run(sys.argv[1:], capture_output=True)\n"
-                    "print(run.returncode, resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)",
-                    BARCODE_SCAN, "--row", "0", Wider});
-    ASSERT_TRUE(Measured.waitForFinished(60000));
-    const QStringList Figures = QString::fromUtf8(Measured.readAllStandardOutput()).split(' ');
-    ASSERT_EQ(Figures.size(), 2);
-    EXPECT_EQ(Figures[0].toInt(), 1) << "a row of ink: the range error";
-    EXPECT_LT(Figures[1].trimmed().toLongLong(), 150 * 1024) << "kilobytes at most, resident";
+    const TMeasuredRun Row = MeasuredScan({"--row", "0", Wider});
+    EXPECT_EQ(Row.Status, 1) << "a row of ink: the range error";
+    EXPECT_LT(Row.ResidentKilobytes, 150 * 1024);
+
+    // A PNG of a few hundred bytes whose text chunk claims 2 GB: refused before
+    // Qt's reader allocates what the chunk claims.
+    QByteArray Png;
+    QBuffer Buffer(&Png);
+    ASSERT_TRUE(Buffer.open(QIODevice::WriteOnly) && QImage(Ean).save(&Buffer, "PNG"));
+    Png.insert(Png.size() - 12, QByteArray::fromHex("7ffffff0") + "tEXtComment");
+    const QString Claiming = PicturePath("scan-claiming.png");
+    QFile File(Claiming);
+    ASSERT_TRUE(File.open(QIODevice::WriteOnly) && File.write(Png) == Png.size());
+    File.close();
+    for (const QStringList& Mode : {QStringList{}, QStringList{"--tolerant"}}) {
+        SCOPED_TRACE(Mode.join(' ').toStdString());
+        const TMeasuredRun Run = MeasuredScan(Mode + QStringList{Claiming});
+        EXPECT_EQ(Run.Status, 2);
+        EXPECT_LT(Run.ResidentKilobytes, 150 * 1024);
+    }
+    EXPECT_TRUE(Scan({Claiming}).Err.contains("the PNG is cut short"));
 }
 
 } // namespace
