@@ -1,6 +1,7 @@
 // barcode-scan: reads a barcode out of picture files, as the window reads the
 // selection it shows, without a window.
 
+#include "cli/CommandLine.h"
 #include "cli/Json.h"
 #include "cli/OpenPicture.h"
 #include "cli/Workers.h"
@@ -42,24 +43,6 @@ struct TOptions {
 // More processes than this would only share the same cores.
 constexpr int MaxJobs = 256;
 
-struct TUsageError {
-    std::string Message;
-};
-
-// The options, as --help lists them. Short is 0 for none; ValueName is null for
-// an option that takes no value.
-struct TOptionSpec {
-    char Short;
-    const char* Long;
-    const char* ValueName;
-    const char* Description;
-};
-
-const std::string JobsDescription = "Read this many files at once (1 to " +
-                                    std::to_string(MaxJobs) +
-                                    "; default: as many as the machine has cores). The results "
-                                    "keep the order of the files.";
-
 const TOptionSpec OptionSpecs[] = {
     {'s', "symbology", "name", "jan (default) or code39."},
     {'r', "rect", "L,T,R,B", "The selection in the picture's pixels (default: the whole picture)."},
@@ -69,132 +52,21 @@ const TOptionSpec OptionSpecs[] = {
     {0, "tolerant", nullptr,
      "Read photographs and scans: many rows of the rectangle, then its columns, in both "
      "directions, a symbol anywhere in them; a text must be read the same on two rows."},
-    {'j', "jobs", "N", JobsDescription.c_str()},
+    {'j', "jobs", "N",
+     "Read this many files at once (1 to " + std::to_string(MaxJobs) +
+         "; default: as many as the machine has cores). The results keep the order of the "
+         "files."},
     {'h', "help", nullptr, "Displays help on commandline options."},
     {'v', "version", nullptr, "Displays version information."},
 };
 
-constexpr const char* Description =
-    "Reads a JAN (EAN-13) or CODE39 barcode from the middle row of a rectangle of each picture "
-    "and prints what the window's result box would show.";
-
-// Text broken into lines of at most Width characters where it has spaces, each
-// after Indent spaces but the first, which continues a line Indent long.
-std::string Wrapped(const std::string& Text, std::size_t Indent, std::size_t Width = 79)
+std::string Help()
 {
-    std::string Lines, Line;
-    std::size_t From = 0;
-    while (From < Text.size()) {
-        std::size_t To = Text.find(' ', From);
-        if (To == std::string::npos)
-            To = Text.size();
-        const std::string Word = Text.substr(From, To - From);
-        if (!Line.empty() && Indent + Line.size() + 1 + Word.size() > Width) {
-            Lines += Line + '\n' + std::string(Indent, ' ');
-            Line.clear();
-        }
-        Line += (Line.empty() ? "" : " ") + Word;
-        From = To + 1;
-    }
-    return Lines + Line + '\n';
-}
-
-std::string HelpText()
-{
-    constexpr std::size_t Column = 26; // where the descriptions begin
-    std::string Help =
-        "Usage: barcode-scan [options] FILE...\n" + Wrapped(Description, 0) + "\nOptions:\n";
-    auto Item = [&](const std::string& Names, const std::string& Text) {
-        Help += "  " + Names;
-        const std::size_t Used = 2 + Names.size();
-        Help +=
-            Used + 2 <= Column ? std::string(Column - Used, ' ') : '\n' + std::string(Column, ' ');
-        Help += Wrapped(Text, Column);
-    };
-    for (const auto& Spec : OptionSpecs) {
-        std::string Names = Spec.Short ? std::string{'-', Spec.Short, ',', ' '} : "";
-        Names += std::string("--") + Spec.Long;
-        if (Spec.ValueName)
-            Names += std::string(" <") + Spec.ValueName + ">";
-        Item(Names, Spec.Description);
-    }
-    Help += "\nArguments:\n";
-    Item("FILE", "Picture files; - reads standard input.");
-    return Help;
-}
-
-// The arguments parsed: each option given, by its long name, with its last
-// value ("" for one that takes none), and the other arguments in order. An
-// option that takes a value takes the next argument whatever it is, so that
-// "--rect -5,0,300,40" reads; "--" ends the options, "-" is a file.
-struct TArguments {
-    std::map<std::string, std::string> Options;
-    std::vector<std::string> Files;
-
-    bool Has(const std::string& Name) const { return Options.count(Name) > 0; }
-    const std::string& Value(const std::string& Name) const { return Options.at(Name); }
-};
-
-const TOptionSpec* FindOption(std::string_view Long, char Short)
-{
-    for (const auto& Spec : OptionSpecs)
-        if (Short ? Spec.Short == Short : Long == Spec.Long)
-            return &Spec;
-    return nullptr;
-}
-
-TArguments ParseArguments(int Count, char** Arguments)
-{
-    TArguments Parsed;
-    bool OptionsEnded = false;
-    int I = 1;
-    // The value of Spec, given as Given: Attached when it came in the same
-    // argument, else the next argument.
-    auto ValueOf = [&](const std::string& Given,
-                       const std::optional<std::string>& Attached) -> std::string {
-        if (Attached)
-            return *Attached;
-        if (I + 1 >= Count)
-            throw TUsageError{"Missing value after '" + Given + "'."};
-        return Arguments[++I];
-    };
-    for (; I < Count; ++I) {
-        const std::string Argument = Arguments[I];
-        if (OptionsEnded || Argument == "-" || Argument.empty() || Argument[0] != '-') {
-            Parsed.Files.push_back(Argument);
-        } else if (Argument == "--") {
-            OptionsEnded = true;
-        } else if (Argument.rfind("--", 0) == 0) {
-            const std::size_t Equals = Argument.find('=');
-            const std::string Name = Argument.substr(2, Equals - 2);
-            const TOptionSpec* Spec = FindOption(Name, 0);
-            if (!Spec)
-                throw TUsageError{"Unknown option '" + Name + "'."};
-            std::optional<std::string> Attached;
-            if (Equals != std::string::npos)
-                Attached = Argument.substr(Equals + 1);
-            if (!Spec->ValueName && Attached)
-                throw TUsageError{"Unexpected value after '--" + Name + "'."};
-            Parsed.Options[Spec->Long] = Spec->ValueName ? ValueOf("--" + Name, Attached) : "";
-        } else {
-            // Short options run together: "-j2", "-s" "jan".
-            for (std::size_t K = 1; K < Argument.size(); ++K) {
-                const TOptionSpec* Spec = FindOption({}, Argument[K] == '?' ? 'h' : Argument[K]);
-                if (!Spec)
-                    throw TUsageError{std::string("Unknown option '") + Argument[K] + "'."};
-                if (!Spec->ValueName) {
-                    Parsed.Options[Spec->Long] = "";
-                    continue;
-                }
-                std::optional<std::string> Attached;
-                if (K + 1 < Argument.size())
-                    Attached = Argument.substr(K + 1);
-                Parsed.Options[Spec->Long] = ValueOf(std::string("-") + Argument[K], Attached);
-                break;
-            }
-        }
-    }
-    return Parsed;
+    const TOperandHelp Operands[] = {{"FILE", "Picture files; - reads standard input."}};
+    return HelpText("barcode-scan [options] FILE...",
+                    "Reads a JAN (EAN-13) or CODE39 barcode from the middle row of a rectangle "
+                    "of each picture and prints what the window's result box would show.",
+                    OptionSpecs, Operands);
 }
 
 std::string Trimmed(const std::string& Text)
@@ -268,7 +140,7 @@ TOptions ParseOptions(const TArguments& Arguments)
     if (Options.Jobs < 1 || Options.Jobs > MaxJobs)
         throw TUsageError{"--jobs takes a whole number from 1 to " + std::to_string(MaxJobs) +
                           ": \"" + Arguments.Value("jobs") + "\""};
-    Options.Files = Arguments.Files;
+    Options.Files = Arguments.Operands;
     if (Options.Files.empty())
         throw TUsageError{"no picture file given"};
     return Options;
@@ -555,9 +427,9 @@ int main(int argc, char** argv)
 {
     TOptions Options;
     try {
-        const TArguments Arguments = ParseArguments(argc, argv);
+        const TArguments Arguments = ParseArguments(OptionSpecs, argc, argv);
         if (Arguments.Has("help")) {
-            std::cout << HelpText();
+            std::cout << Help();
             return std::cout.flush() ? Decoded : Unusable;
         }
         if (Arguments.Has("version")) {

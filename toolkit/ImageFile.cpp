@@ -96,11 +96,12 @@ qint64 JpegScans(QIODevice& Device)
     return Scans;
 }
 
-// Where a PNG's chunks, up to its end chunk, claim more bytes than the device
-// holds after them: {offset of the chunk, bytes it claims}. Qt's reader
-// allocates what a chunk claims, up to 2 GB, before it finds the file too
-// short to fill it. Read from the device's start and left there.
-std::optional<std::pair<qint64, qint64>> PngChunkBeyondEnd(QIODevice& Device)
+// Where a PNG's chunk, up to its end chunk, claims more bytes than the whole
+// device holds: {offset of the chunk, bytes it claims}. Qt's reader allocates
+// what a chunk claims, up to 2 GB, before it finds the file too short to fill
+// it; a chunk merely cut short is left to it, and to libpng's own message.
+// Read from the device's start and left there.
+std::optional<std::pair<qint64, qint64>> PngChunkBeyondFile(QIODevice& Device)
 {
     const qint64 Size = Device.size();
     constexpr qint64 Signature = 8, Header = 8, Checksum = 4;
@@ -114,7 +115,7 @@ std::optional<std::pair<qint64, qint64>> PngChunkBeyondEnd(QIODevice& Device)
         qint64 Length = 0;
         for (int I = 0; I < 4; ++I)
             Length = Length << 8 | static_cast<unsigned char>(Head[I]);
-        if (Length > Size - At - Header - Checksum) {
+        if (Length > Size) {
             Beyond = {{At, Length}};
             break;
         }
@@ -165,9 +166,9 @@ QImage ReadPicture(QIODevice& Device, const std::string& Name, const char* Forma
                                         .arg(MaxJpegScans));
     }
     if (!Device.isSequential() && Device.peek(8) == QByteArray("\x89PNG\r\n\x1A\n", 8)) {
-        if (const auto Beyond = PngChunkBeyondEnd(Device))
-            RaisePictureError(Name, QString("the PNG is cut short: its chunk at byte %1 claims %2 "
-                                            "bytes, more than the file holds")
+        if (const auto Beyond = PngChunkBeyondFile(Device))
+            RaisePictureError(Name, QString("the PNG is damaged: its chunk at byte %1 claims %2 "
+                                            "bytes, more than the whole file holds")
                                         .arg(Beyond->first)
                                         .arg(Beyond->second));
     }

@@ -771,7 +771,7 @@ TEST_F(BarcodeScanTest, HostileInputIsRefusedAtOnce)
         EXPECT_EQ(Run.Status, 2);
         EXPECT_LT(Run.ResidentKilobytes, 150 * 1024);
     }
-    EXPECT_TRUE(Scan({Claiming}).Err.contains("the PNG is cut short"));
+    EXPECT_TRUE(Scan({Claiming}).Err.contains("the PNG is damaged"));
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds the Debian package, checks it with lintian (no error and no warning),
 # unpacks it into a temporary folder and runs the packaged barcode-scan from
-# there: its version and one decode.
+# there: its version and one decode, which loads its module of Qt's readers.
 # Usage: check-package.sh BUILD_DIR SOURCE_DIR
 set -eu
 BUILD_DIR=$1
@@ -21,6 +21,8 @@ for file in usr/bin/barcode-reader usr/bin/barcode-scan \
     usr/share/doc/barcode-reader/changelog.gz usr/share/doc/barcode-reader/copyright; do
   [ -e "$WORK/root/$file" ] || { echo "missing from the package: $file" >&2; exit 1; }
 done
+find "$WORK/root/usr/lib" -path '*/barcode-reader/plugins/barcode-scan-pictures.so' | grep -q . ||
+  { echo "missing from the package: barcode-scan's module of Qt's picture readers" >&2; exit 1; }
 dpkg-deb -f "$DEB" Depends | grep -q libqt6gui6 || { echo "no Qt dependency worked out" >&2; exit 1; }
 dpkg-deb -f "$DEB" Depends | grep -q qt6-image-formats-plugins ||
   { echo "no dependency on Qt's image format plugins" >&2; exit 1; }

@@ -1,0 +1,121 @@
+#include "cli/CommandLine.h"
+
+#include <optional>
+
+namespace {
+
+const TOptionSpec* FindOption(std::span<const TOptionSpec> Specs, std::string_view Long, char Short)
+{
+    for (const auto& Spec : Specs)
+        if (Short ? Spec.Short == Short : Long == Spec.Long)
+            return &Spec;
+    return nullptr;
+}
+
+// Text broken into lines of at most Width characters where it has spaces, each
+// after Indent spaces but the first, which continues a line Indent long.
+std::string Wrapped(std::string_view Text, std::size_t Indent, std::size_t Width = 79)
+{
+    std::string Lines, Line;
+    std::size_t From = 0;
+    while (From < Text.size()) {
+        std::size_t To = Text.find(' ', From);
+        if (To == std::string_view::npos)
+            To = Text.size();
+        const std::string_view Word = Text.substr(From, To - From);
+        if (!Line.empty() && Indent + Line.size() + 1 + Word.size() > Width) {
+            Lines += Line + '\n' + std::string(Indent, ' ');
+            Line.clear();
+        }
+        if (!Line.empty())
+            Line += ' ';
+        Line += Word;
+        From = To + 1;
+    }
+    return Lines + Line + '\n';
+}
+
+} // namespace
+
+TArguments ParseArguments(std::span<const TOptionSpec> Specs, int Count,
+                          const char* const* Arguments)
+{
+    TArguments Parsed;
+    bool OptionsEnded = false;
+    int I = 1;
+    // The value of the option given as Given: Attached when it came in the
+    // same argument, else the next argument.
+    auto ValueOf = [&](const std::string& Given,
+                       const std::optional<std::string>& Attached) -> std::string {
+        if (Attached)
+            return *Attached;
+        if (I + 1 >= Count)
+            throw TUsageError{"Missing value after '" + Given + "'."};
+        return Arguments[++I];
+    };
+    for (; I < Count; ++I) {
+        const std::string Argument = Arguments[I];
+        if (OptionsEnded || Argument == "-" || Argument.empty() || Argument[0] != '-') {
+            Parsed.Operands.push_back(Argument);
+        } else if (Argument == "--") {
+            OptionsEnded = true;
+        } else if (Argument.rfind("--", 0) == 0) {
+            const std::size_t Equals = Argument.find('=');
+            const std::string Name = Argument.substr(2, Equals - 2);
+            const TOptionSpec* Spec = FindOption(Specs, Name, 0);
+            if (!Spec)
+                throw TUsageError{"Unknown option '" + Name + "'."};
+            std::optional<std::string> Attached;
+            if (Equals != std::string::npos)
+                Attached = Argument.substr(Equals + 1);
+            if (!Spec->ValueName && Attached)
+                throw TUsageError{"Unexpected value after '--" + Name + "'."};
+            Parsed.Options[Spec->Long] = Spec->ValueName ? ValueOf("--" + Name, Attached) : "";
+        } else {
+            for (std::size_t K = 1; K < Argument.size(); ++K) {
+                const char Short = Argument[K] == '?' ? 'h' : Argument[K];
+                const TOptionSpec* Spec = FindOption(Specs, {}, Short);
+                if (!Spec)
+                    throw TUsageError{std::string("Unknown option '") + Argument[K] + "'."};
+                if (!Spec->ValueName) {
+                    Parsed.Options[Spec->Long] = "";
+                    continue;
+                }
+                std::optional<std::string> Attached;
+                if (K + 1 < Argument.size())
+                    Attached = Argument.substr(K + 1);
+                Parsed.Options[Spec->Long] = ValueOf(std::string("-") + Argument[K], Attached);
+                break;
+            }
+        }
+    }
+    return Parsed;
+}
+
+std::string HelpText(std::string_view Usage, std::string_view Description,
+                     std::span<const TOptionSpec> Specs, std::span<const TOperandHelp> Operands)
+{
+    constexpr std::size_t Column = 26; // where the descriptions begin
+    std::string Help = "Usage: " + std::string(Usage) + '\n' + Wrapped(Description, 0);
+    auto Item = [&](const std::string& Names, std::string_view Text) {
+        Help += "  " + Names;
+        const std::size_t Used = 2 + Names.size();
+        if (Used + 2 <= Column)
+            Help += std::string(Column - Used, ' ');
+        else
+            Help += '\n' + std::string(Column, ' ');
+        Help += Wrapped(Text, Column);
+    };
+    Help += "\nOptions:\n";
+    for (const auto& Spec : Specs) {
+        std::string Names = Spec.Short ? std::string{'-', Spec.Short, ',', ' '} : "";
+        Names += std::string("--") + Spec.Long;
+        if (Spec.ValueName)
+            Names += std::string(" <") + Spec.ValueName + ">";
+        Item(Names, Spec.Description);
+    }
+    Help += "\nArguments:\n";
+    for (const auto& Operand : Operands)
+        Item(Operand.Name, Operand.Description);
+    return Help;
+}
