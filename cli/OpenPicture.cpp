@@ -30,7 +30,9 @@ const TQtPictureReaders* LoadModule(std::string& Error)
     const std::string Folder = ProgramFolder();
     for (const char* Relative : {".", BARCODE_SCAN_MODULE_FOLDER}) {
         const std::string Path = Folder + "/" + Relative + "/" BARCODE_SCAN_MODULE;
-        void* Module = dlopen(Path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        // Bound lazily: the module refers to some thousand functions of Qt's,
+        // and looking each up at once takes longer than a picture's reading.
+        void* Module = dlopen(Path.c_str(), RTLD_LAZY | RTLD_LOCAL);
         if (!Module) {
             if (access(Path.c_str(), F_OK) == 0) {
                 Error = dlerror();

@@ -75,6 +75,33 @@ class TPngPicture final : public TPictureFile {
     std::vector<std::uint8_t> FRow, FGray;
 };
 
+// A colour's level C at opacity Alpha composed onto white as Qt's painter
+// composes it: C premultiplied by Alpha, plus white times the rest, each
+// product divided by 255 with Qt's rounding.
+constexpr std::uint8_t OnWhite(std::uint32_t C, std::uint32_t Alpha)
+{
+    const std::uint32_t Product = C * Alpha;
+    return static_cast<std::uint8_t>(((Product + (Product >> 8) + 0x80) >> 8) + 255 - Alpha);
+}
+
+// Composes each row of Picture, read with Channels bytes a pixel (gray or
+// blue-green-red, then alpha), onto white in place, into the first 1 or 3
+// bytes a pixel of the row.
+void ComposeOnWhite(TPngPicture& Picture, std::size_t Channels)
+{
+    const std::size_t Colours = Channels - 1;
+    const auto Width = static_cast<std::size_t>(Picture.Width());
+    for (std::int32_t Y = 0; Y < Picture.Height(); ++Y) {
+        std::uint8_t* Row = Picture.Pixels.data() + Picture.Stride * static_cast<std::size_t>(Y);
+        for (std::size_t X = 0; X < Width; ++X) {
+            const std::uint8_t* In = Row + Channels * X;
+            const std::uint8_t Alpha = In[Colours];
+            for (std::size_t C = 0; C < Colours; ++C)
+                Row[Colours * X + C] = OnWhite(In[C], Alpha);
+        }
+    }
+}
+
 // libpng's state for one file; errors come back here by longjmp, in silence,
 // and a warning only marks the file as not plain.
 struct TPngReading {
@@ -100,9 +127,11 @@ struct TPngReading {
 };
 
 // Whether the picture is of a plain kind, and small enough; sets the
-// transformations that give one byte a gray level or palette index, or three
-// for blue, green and red, with interlaced passes put together.
-bool Prepare(TPngReading& Reading, TPngPicture& Picture)
+// transformations that give a byte a gray level or palette index, or three
+// for blue, green and red, each followed by a byte of alpha where the picture
+// has one, with interlaced passes put together. Channels: the bytes a pixel.
+// A palette's colours are composed onto white here, the pixels after reading.
+bool Prepare(TPngReading& Reading, TPngPicture& Picture, std::size_t& Channels)
 {
     png_structp Png = Reading.Png;
     png_infop Info = Reading.Info;
@@ -110,14 +139,21 @@ bool Prepare(TPngReading& Reading, TPngPicture& Picture)
     const png_uint_32 Height = png_get_image_height(Png, Info);
     const int Depth = png_get_bit_depth(Png, Info);
     const int Colour = png_get_color_type(Png, Info);
-    if (Depth > 8 || png_get_valid(Png, Info, PNG_INFO_tRNS))
+    const bool Transparency = png_get_valid(Png, Info, PNG_INFO_tRNS);
+    if (Depth > 8 || (Transparency && Colour != PNG_COLOR_TYPE_PALETTE))
         return false;
-    // Qt holds gray and palettes in a byte a pixel, RGB in four.
+    // Qt holds gray and palettes in a byte a pixel, colour with alpha in four.
     long long QtBytesPerPixel = 1;
+    Channels = 1;
     switch (Colour) {
     case PNG_COLOR_TYPE_GRAY:
         Picture.Kind = TPngKind::Gray;
         png_set_expand_gray_1_2_4_to_8(Png);
+        break;
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+        Picture.Kind = TPngKind::Gray;
+        QtBytesPerPixel = 4;
+        Channels = 2;
         break;
     case PNG_COLOR_TYPE_PALETTE: {
         Picture.Kind = TPngKind::Palette;
@@ -129,20 +165,28 @@ bool Prepare(TPngReading& Reading, TPngPicture& Picture)
         const int Least = Depth < 8 ? 1 << Depth : 1;
         if (!png_get_PLTE(Png, Info, &Palette, &Count) || Count < Least || Count > 256)
             return false;
+        png_bytep Alphas = nullptr;
+        int Translucent = 0; // the entries that have an alpha, from the first
+        if (Transparency && !png_get_tRNS(Png, Info, &Alphas, &Translucent, nullptr))
+            return false;
         for (int Index = 0; Index < 256; ++Index) {
-            const png_color& Entry = Palette[Index < Count ? Index : 0];
+            const int Entry = Index < Count ? Index : 0;
+            const png_color& Rgb = Palette[Entry];
+            const std::uint8_t Alpha = Entry < Translucent ? Alphas[Entry] : 255;
             std::uint8_t* Colour = &Picture.Colours[3 * static_cast<std::size_t>(Index)];
-            Colour[0] = Entry.blue;
-            Colour[1] = Entry.green;
-            Colour[2] = Entry.red;
+            Colour[0] = OnWhite(Rgb.blue, Alpha);
+            Colour[1] = OnWhite(Rgb.green, Alpha);
+            Colour[2] = OnWhite(Rgb.red, Alpha);
             Picture.Grays[static_cast<std::size_t>(Index)] = Luma(Colour[0], Colour[1], Colour[2]);
         }
         png_set_packing(Png);
         break;
     }
     case PNG_COLOR_TYPE_RGB:
+    case PNG_COLOR_TYPE_RGB_ALPHA:
         Picture.Kind = TPngKind::Rgb;
         QtBytesPerPixel = 4;
+        Channels = Colour == PNG_COLOR_TYPE_RGB ? 3 : 4;
         png_set_bgr(Png);
         break;
     default:
@@ -156,7 +200,7 @@ bool Prepare(TPngReading& Reading, TPngPicture& Picture)
     Picture.SetWidth(static_cast<std::int32_t>(Width));
     Picture.FHeight = static_cast<std::int32_t>(Height);
     Picture.Stride = png_get_rowbytes(Png, Info);
-    return Picture.Stride == (Picture.Kind == TPngKind::Rgb ? 3 : 1) * std::size_t{Width};
+    return Picture.Stride == Channels * std::size_t{Width};
 }
 
 // Reads the whole picture from File, positioned at its start. No object with a
@@ -173,7 +217,8 @@ bool Decode(std::FILE* File, TPngPicture& Picture, std::vector<png_bytep>& Rows)
         return false;
     png_init_io(Png, File);
     png_read_info(Png, Info);
-    if (!Prepare(Reading, Picture))
+    std::size_t Channels = 0;
+    if (!Prepare(Reading, Picture, Channels))
         return false;
     // Sizing may throw; no libpng frame is below this one meanwhile.
     Picture.Pixels.resize(Picture.Stride * static_cast<std::size_t>(Picture.FHeight));
@@ -182,6 +227,8 @@ bool Decode(std::FILE* File, TPngPicture& Picture, std::vector<png_bytep>& Rows)
         Rows[Y] = Picture.Pixels.data() + Picture.Stride * Y;
     png_read_image(Png, Rows.data());
     png_read_end(Png, nullptr);
+    if (Channels == 2 || Channels == 4)
+        ComposeOnWhite(Picture, Channels);
     return !Reading.Warned;
 }
 

@@ -84,10 +84,14 @@ bool WritePng(const std::string& Path, const TPngSpec& Spec)
     if (!Palette.empty())
         png_set_PLTE(Png, Info, Palette.data(), static_cast<int>(Palette.size()));
     if (Spec.Transparency) {
-        png_byte Alpha[1] = {90};
+        // Every opacity, over the palette's entries from the first.
+        std::vector<png_byte> Alphas;
+        for (int I = 0; I < std::max(Spec.PaletteSize - 3, 1); ++I)
+            Alphas.push_back(static_cast<png_byte>(I * 97));
         png_color_16 Gray{};
         Gray.gray = 1;
-        png_set_tRNS(Png, Info, Alpha, 1, Spec.Colour == PNG_COLOR_TYPE_PALETTE ? nullptr : &Gray);
+        png_set_tRNS(Png, Info, Alphas.data(), static_cast<int>(Alphas.size()),
+                     Spec.Colour == PNG_COLOR_TYPE_PALETTE ? nullptr : &Gray);
     }
     if (Spec.Gamma > 0)
         png_set_gAMA(Png, Info, Spec.Gamma);
@@ -126,6 +130,11 @@ TEST(PlainPng, PixelsAreThoseOfQtsReader)
         {"rgb", 8, PNG_COLOR_TYPE_RGB},
         {"rgb-interlaced", 8, PNG_COLOR_TYPE_RGB, true},
         {"rgb-gamma", 8, PNG_COLOR_TYPE_RGB, false, 0, false, 0.7},
+        {"rgba", 8, PNG_COLOR_TYPE_RGB_ALPHA},
+        {"gray-alpha", 8, PNG_COLOR_TYPE_GRAY_ALPHA},
+        {"gray-alpha-interlaced", 8, PNG_COLOR_TYPE_GRAY_ALPHA, true},
+        {"palette-translucent", 8, PNG_COLOR_TYPE_PALETTE, false, 256, true},
+        {"palette-4-translucent", 4, PNG_COLOR_TYPE_PALETTE, false, 16, true},
     };
     for (const auto& Case : Cases) {
         SCOPED_TRACE(Case.Name);
@@ -138,12 +147,12 @@ TEST(PlainPng, PixelsAreThoseOfQtsReader)
         ASSERT_EQ(Plain->Height(), Qt.Height());
         for (std::int32_t Y = 0; Y < Height; ++Y) {
             const std::uint8_t* Row = Plain->Row(Y);
-            EXPECT_EQ(std::vector(Row, Row + 3 * Width),
-                      std::vector(Qt.Row(Y), Qt.Row(Y) + 3 * Width))
+            const std::uint8_t* QtRow = Qt.Row(Y);
+            EXPECT_EQ(std::vector(Row, Row + 3 * Width), std::vector(QtRow, QtRow + 3 * Width))
                 << "row " << Y;
             const std::uint8_t* Gray = Plain->GrayLevels(Y);
-            EXPECT_EQ(std::vector(Gray, Gray + Width),
-                      std::vector(Qt.GrayLevels(Y), Qt.GrayLevels(Y) + Width))
+            const std::uint8_t* QtGray = Qt.GrayLevels(Y);
+            EXPECT_EQ(std::vector(Gray, Gray + Width), std::vector(QtGray, QtGray + Width))
                 << "row " << Y;
         }
     }
@@ -156,10 +165,9 @@ TEST(PlainPng, LeavesEveryOtherFileToQt)
     const TPngSpec Kinds[] = {
         {"gray-16", 16},
         {"rgb-16", 16, PNG_COLOR_TYPE_RGB},
-        {"rgba", 8, PNG_COLOR_TYPE_RGB_ALPHA},
-        {"gray-alpha", 8, PNG_COLOR_TYPE_GRAY_ALPHA},
-        {"palette-transparent", 8, PNG_COLOR_TYPE_PALETTE, false, 16, true},
+        {"rgba-16", 16, PNG_COLOR_TYPE_RGB_ALPHA},
         {"gray-transparent", 8, PNG_COLOR_TYPE_GRAY, false, 0, true},
+        {"rgb-transparent", 8, PNG_COLOR_TYPE_RGB, false, 0, true},
         // Qt gives the indices past the end colours of its own.
         {"palette-1-short", 1, PNG_COLOR_TYPE_PALETTE, false, 1},
         {"palette-4-short", 4, PNG_COLOR_TYPE_PALETTE, false, 5},
