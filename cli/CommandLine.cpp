@@ -4,11 +4,12 @@
 
 namespace {
 
-const TOptionSpec* FindOption(std::span<const TOptionSpec> Specs, std::string_view Long, char Short)
+const TOptionDefinition* FindOption(std::span<const TOptionDefinition> Definitions,
+                                    std::string_view Long, char Short)
 {
-    for (const auto& Spec : Specs)
-        if (Short ? Spec.Short == Short : Long == Spec.Long)
-            return &Spec;
+    for (const auto& Definition : Definitions)
+        if (Short ? Definition.Short == Short : Long == Definition.Long)
+            return &Definition;
     return nullptr;
 }
 
@@ -37,7 +38,7 @@ std::string Wrapped(std::string_view Text, std::size_t Indent, std::size_t Width
 
 } // namespace
 
-TArguments ParseArguments(std::span<const TOptionSpec> Specs, int Count,
+TArguments ParseArguments(std::span<const TOptionDefinition> Definitions, int Count,
                           const char* const* Arguments)
 {
     TArguments Parsed;
@@ -62,29 +63,31 @@ TArguments ParseArguments(std::span<const TOptionSpec> Specs, int Count,
         } else if (Argument.rfind("--", 0) == 0) {
             const std::size_t Equals = Argument.find('=');
             const std::string Name = Argument.substr(2, Equals - 2);
-            const TOptionSpec* Spec = FindOption(Specs, Name, 0);
-            if (!Spec)
+            const TOptionDefinition* Definition = FindOption(Definitions, Name, 0);
+            if (!Definition)
                 throw TUsageError{"Unknown option '" + Name + "'."};
             std::optional<std::string> Attached;
             if (Equals != std::string::npos)
                 Attached = Argument.substr(Equals + 1);
-            if (!Spec->ValueName && Attached)
+            if (!Definition->ValueName && Attached)
                 throw TUsageError{"Unexpected value after '--" + Name + "'."};
-            Parsed.Options[Spec->Long] = Spec->ValueName ? ValueOf("--" + Name, Attached) : "";
+            Parsed.Options[Definition->Long] =
+                Definition->ValueName ? ValueOf("--" + Name, Attached) : "";
         } else {
             for (std::size_t K = 1; K < Argument.size(); ++K) {
                 const char Short = Argument[K] == '?' ? 'h' : Argument[K];
-                const TOptionSpec* Spec = FindOption(Specs, {}, Short);
-                if (!Spec)
+                const TOptionDefinition* Definition = FindOption(Definitions, {}, Short);
+                if (!Definition)
                     throw TUsageError{std::string("Unknown option '") + Argument[K] + "'."};
-                if (!Spec->ValueName) {
-                    Parsed.Options[Spec->Long] = "";
+                if (!Definition->ValueName) {
+                    Parsed.Options[Definition->Long] = "";
                     continue;
                 }
                 std::optional<std::string> Attached;
                 if (K + 1 < Argument.size())
                     Attached = Argument.substr(K + 1);
-                Parsed.Options[Spec->Long] = ValueOf(std::string("-") + Argument[K], Attached);
+                Parsed.Options[Definition->Long] =
+                    ValueOf(std::string("-") + Argument[K], Attached);
                 break;
             }
         }
@@ -93,7 +96,8 @@ TArguments ParseArguments(std::span<const TOptionSpec> Specs, int Count,
 }
 
 std::string HelpText(std::string_view Usage, std::string_view Description,
-                     std::span<const TOptionSpec> Specs, std::span<const TOperandHelp> Operands)
+                     std::span<const TOptionDefinition> Definitions,
+                     std::span<const TOperandHelp> Operands)
 {
     constexpr std::size_t Column = 26; // where the descriptions begin
     std::string Help = "Usage: " + std::string(Usage) + '\n' + Wrapped(Description, 0);
@@ -107,12 +111,12 @@ std::string HelpText(std::string_view Usage, std::string_view Description,
         Help += Wrapped(Text, Column);
     };
     Help += "\nOptions:\n";
-    for (const auto& Spec : Specs) {
-        std::string Names = Spec.Short ? std::string{'-', Spec.Short, ',', ' '} : "";
-        Names += std::string("--") + Spec.Long;
-        if (Spec.ValueName)
-            Names += std::string(" <") + Spec.ValueName + ">";
-        Item(Names, Spec.Description);
+    for (const auto& Definition : Definitions) {
+        std::string Names = Definition.Short ? std::string{'-', Definition.Short, ',', ' '} : "";
+        Names += std::string("--") + Definition.Long;
+        if (Definition.ValueName)
+            Names += std::string(" <") + Definition.ValueName + ">";
+        Item(Names, Definition.Description);
     }
     Help += "\nArguments:\n";
     for (const auto& Operand : Operands)

@@ -13,7 +13,7 @@ struct TUsageError {
 
 // An option of a command line, as its help lists it. Short is 0 for none;
 // ValueName is null for an option that takes no value.
-struct TOptionSpec {
+struct TOptionDefinition {
     char Short;
     const char* Long;
     const char* ValueName;
@@ -30,14 +30,14 @@ struct TArguments {
     const std::string& Value(const std::string& Name) const { return Options.at(Name); }
 };
 
-// Arguments[1 .. Count - 1] parsed against Specs, in the usual forms:
+// Arguments[1 .. Count - 1] parsed against Definitions, in the usual forms:
 // "--name value", "--name=value", "-n value", "-nvalue", and short options
 // that take no value run together ("-ab"). An option that takes a value takes
 // the next argument whatever it is, so that "--rect -5,0,300,40" reads; "--"
 // ends the options, and "-" is an operand. "-?" is short for the option whose
 // short name is 'h'. Raises TUsageError for an unknown option, a value missing
 // or one given to an option that takes none.
-TArguments ParseArguments(std::span<const TOptionSpec> Specs, int Count,
+TArguments ParseArguments(std::span<const TOptionDefinition> Definitions, int Count,
                           const char* const* Arguments);
 
 // The help of a program: its usage line, Description, each option and each
@@ -47,4 +47,5 @@ struct TOperandHelp {
     const char* Description;
 };
 std::string HelpText(std::string_view Usage, std::string_view Description,
-                     std::span<const TOptionSpec> Specs, std::span<const TOperandHelp> Operands);
+                     std::span<const TOptionDefinition> Definitions,
+                     std::span<const TOperandHelp> Operands);

@@ -43,7 +43,7 @@ struct TOptions {
 // More processes than this would only share the same cores.
 constexpr int MaxJobs = 256;
 
-const TOptionSpec OptionSpecs[] = {
+const TOptionDefinition OptionDefinitions[] = {
     {'s', "symbology", "name", "jan (default) or code39."},
     {'r', "rect", "L,T,R,B", "The selection in the picture's pixels (default: the whole picture)."},
     {0, "row", "Y", "Short for --rect 0,Y,width,Y."},
@@ -66,7 +66,7 @@ std::string Help()
     return HelpText("barcode-scan [options] FILE...",
                     "Reads a JAN (EAN-13) or CODE39 barcode from the middle row of a rectangle "
                     "of each picture and prints what the window's result box would show.",
-                    OptionSpecs, Operands);
+                    OptionDefinitions, Operands);
 }
 
 std::string Trimmed(const std::string& Text)
@@ -427,7 +427,7 @@ int main(int argc, char** argv)
 {
     TOptions Options;
     try {
-        const TArguments Arguments = ParseArguments(OptionSpecs, argc, argv);
+        const TArguments Arguments = ParseArguments(OptionDefinitions, argc, argv);
         if (Arguments.Has("help")) {
             std::cout << Help();
             return std::cout.flush() ? Decoded : Unusable;

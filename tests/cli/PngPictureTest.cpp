@@ -16,7 +16,7 @@ namespace {
 
 // A PNG as libpng writes it, of any kind, so that every kind the plain reader
 // takes, and some it must leave to Qt, are made as asked.
-struct TPngSpec {
+struct TPngLayout {
     const char* Name;
     int Depth = 8;
     int Colour = PNG_COLOR_TYPE_GRAY;
@@ -42,30 +42,30 @@ int Channels(int Colour)
     }
 }
 
-bool WritePng(const std::string& Path, const TPngSpec& Spec)
+bool WritePng(const std::string& Path, const TPngLayout& Layout)
 {
     std::FILE* File = std::fopen(Path.c_str(), "wb");
     if (!File)
         return false;
     png_structp Png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop Info = png_create_info_struct(Png);
-    const int Samples = Width * Channels(Spec.Colour);
-    const int BytesPerSample = Spec.Depth == 16 ? 2 : 1;
+    const int Samples = Width * Channels(Layout.Colour);
+    const int BytesPerSample = Layout.Depth == 16 ? 2 : 1;
     // Packed rows: sample S of row Y is a spread of values over the depth.
     std::vector<png_byte> Pixels(static_cast<std::size_t>(Height) *
-                                 (Samples * BytesPerSample * 8 / std::min(Spec.Depth, 8) + 8));
+                                 (Samples * BytesPerSample * 8 / std::min(Layout.Depth, 8) + 8));
     const std::size_t Stride = Pixels.size() / Height;
-    const int Top = (1 << std::min(Spec.Depth, 8)) - 1;
+    const int Top = (1 << std::min(Layout.Depth, 8)) - 1;
     for (int Y = 0; Y < Height; ++Y)
         for (int S = 0; S < Samples; ++S) {
             const int Value = (S * 7 + Y * 13) % (Top + 1);
             png_byte* Row = &Pixels[Stride * Y];
-            if (Spec.Depth >= 8)
+            if (Layout.Depth >= 8)
                 for (int B = 0; B < BytesPerSample; ++B)
                     Row[S * BytesPerSample + B] = static_cast<png_byte>(Value ^ (B * 0x5A));
             else
-                Row[S * Spec.Depth / 8] |=
-                    static_cast<png_byte>(Value << (8 - Spec.Depth - (S * Spec.Depth) % 8));
+                Row[S * Layout.Depth / 8] |=
+                    static_cast<png_byte>(Value << (8 - Layout.Depth - (S * Layout.Depth) % 8));
         }
     if (setjmp(png_jmpbuf(Png))) {
         png_destroy_write_struct(&Png, &Info);
@@ -74,27 +74,27 @@ bool WritePng(const std::string& Path, const TPngSpec& Spec)
     }
     png_init_io(Png, File);
     png_set_check_for_invalid_index(Png, 0); // samples may index past a short palette
-    png_set_IHDR(Png, Info, Width, Height, Spec.Depth, Spec.Colour,
-                 Spec.Interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+    png_set_IHDR(Png, Info, Width, Height, Layout.Depth, Layout.Colour,
+                 Layout.Interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     std::vector<png_color> Palette;
-    for (int I = 0; I < Spec.PaletteSize; ++I)
+    for (int I = 0; I < Layout.PaletteSize; ++I)
         Palette.push_back({static_cast<png_byte>(I * 37), static_cast<png_byte>(255 - I * 11),
                            static_cast<png_byte>(I * 91)});
     if (!Palette.empty())
         png_set_PLTE(Png, Info, Palette.data(), static_cast<int>(Palette.size()));
-    if (Spec.Transparency) {
+    if (Layout.Transparency) {
         // Every opacity, over the palette's entries from the first.
         std::vector<png_byte> Alphas;
-        for (int I = 0; I < std::max(Spec.PaletteSize - 3, 1); ++I)
+        for (int I = 0; I < std::max(Layout.PaletteSize - 3, 1); ++I)
             Alphas.push_back(static_cast<png_byte>(I * 97));
         png_color_16 Gray{};
         Gray.gray = 1;
         png_set_tRNS(Png, Info, Alphas.data(), static_cast<int>(Alphas.size()),
-                     Spec.Colour == PNG_COLOR_TYPE_PALETTE ? nullptr : &Gray);
+                     Layout.Colour == PNG_COLOR_TYPE_PALETTE ? nullptr : &Gray);
     }
-    if (Spec.Gamma > 0)
-        png_set_gAMA(Png, Info, Spec.Gamma);
+    if (Layout.Gamma > 0)
+        png_set_gAMA(Png, Info, Layout.Gamma);
     std::vector<png_bytep> Rows;
     for (int Y = 0; Y < Height; ++Y)
         Rows.push_back(&Pixels[Stride * Y]);
@@ -104,9 +104,9 @@ bool WritePng(const std::string& Path, const TPngSpec& Spec)
     return std::fclose(File) == 0;
 }
 
-std::string PathOf(const TPngSpec& Spec)
+std::string PathOf(const TPngLayout& Layout)
 {
-    return TestSupport::PicturePath(QString("plain-%1.png").arg(Spec.Name)).toStdString();
+    return TestSupport::PicturePath(QString("plain-%1.png").arg(Layout.Name)).toStdString();
 }
 
 // Every kind the plain reader takes gives, row by row and in gray levels, what
@@ -115,7 +115,7 @@ std::string PathOf(const TPngSpec& Spec)
 // a gamma that Qt's reader does not apply.
 TEST(PlainPng, PixelsAreThoseOfQtsReader)
 {
-    const TPngSpec Cases[] = {
+    const TPngLayout Cases[] = {
         {"gray-1", 1},
         {"gray-2", 2},
         {"gray-4", 4},
@@ -162,7 +162,7 @@ TEST(PlainPng, PixelsAreThoseOfQtsReader)
 // kinds, damaged files, files that are not PNG pictures or not files at all.
 TEST(PlainPng, LeavesEveryOtherFileToQt)
 {
-    const TPngSpec Kinds[] = {
+    const TPngLayout Kinds[] = {
         {"gray-16", 16},
         {"rgb-16", 16, PNG_COLOR_TYPE_RGB},
         {"rgba-16", 16, PNG_COLOR_TYPE_RGB_ALPHA},
@@ -178,7 +178,7 @@ TEST(PlainPng, LeavesEveryOtherFileToQt)
         EXPECT_FALSE(ReadPlainPng(PathOf(Kind)));
     }
 
-    const TPngSpec Good{"good", 8, PNG_COLOR_TYPE_RGB};
+    const TPngLayout Good{"good", 8, PNG_COLOR_TYPE_RGB};
     ASSERT_TRUE(WritePng(PathOf(Good), Good));
     QFile Whole(QString::fromStdString(PathOf(Good)));
     ASSERT_TRUE(Whole.open(QIODevice::ReadOnly));
