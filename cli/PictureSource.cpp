@@ -1,5 +1,6 @@
 #include "cli/PictureSource.h"
 
+#include "cli/RowConversion.h"
 #include "decode/TolerantRow.h"
 #include "toolkit/Exception.h"
 
@@ -123,14 +124,9 @@ const std::uint8_t* TPictureSource::RowAlone(std::int32_t Y)
             Out[2] = static_cast<std::uint8_t>(qRed(In[X]));
         }
     } else if (Palette) {
-        const std::uint8_t* In = FPicture.constScanLine(Y);
-        const std::uint8_t* Colours = PaletteColours();
-        for (std::size_t X = 0; X < Columns; ++X, Out += 3)
-            std::memcpy(Out, Colours + 3 * std::size_t{In[X]}, 3);
+        IndicesToPixels(FPicture.constScanLine(Y), PaletteColours(), Columns, Out);
     } else {
-        const std::uint8_t* In = FPicture.constScanLine(Y);
-        for (std::size_t X = 0; X < Columns; ++X, Out += 3)
-            Out[0] = Out[1] = Out[2] = In[X];
+        GrayToPixels(FPicture.constScanLine(Y), Columns, Out);
     }
     return FPlain.data();
 }
@@ -160,15 +156,9 @@ const std::uint8_t* TPictureSource::GrayLevels(std::int32_t Y)
     const auto Columns = static_cast<std::size_t>(std::min(FColumns, FWidth));
     FGray.resize(Columns);
     if (Format == QImage::Format_Indexed8) {
-        if (FPaletteGrays.empty()) {
-            const std::uint8_t* Colours = PaletteColours();
-            FPaletteGrays.resize(256);
-            for (std::size_t Index = 0; Index < 256; ++Index, Colours += 3)
-                FPaletteGrays[Index] = Luma(Colours[0], Colours[1], Colours[2]);
-        }
-        const std::uint8_t* In = FPicture.constScanLine(Y);
-        for (std::size_t X = 0; X < Columns; ++X)
-            FGray[X] = FPaletteGrays[In[X]];
+        if (!FPaletteGrays)
+            FPaletteGrays = GraysOfColours(PaletteColours());
+        IndicesToGray(FPicture.constScanLine(Y), FPaletteGrays->data(), Columns, FGray.data());
     } else if (Format == QImage::Format_RGB32) {
         const auto* In = reinterpret_cast<const QRgb*>(FPicture.constScanLine(Y));
         for (std::size_t X = 0; X < Columns; ++X)

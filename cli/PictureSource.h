@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QImage>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -49,5 +50,6 @@ class TPictureSource final : public TPictureFile {
     TBitmap FPalette; // a palette's colours in 24-bit pixels, at the index's column
     std::int32_t FRowsRead = 0;
     std::int32_t FColumns = 0; // the columns a plain row holds: the width, or less when limited
-    std::vector<std::uint8_t> FStored, FPlain, FGray, FPaletteGrays;
+    std::vector<std::uint8_t> FStored, FPlain, FGray;
+    std::optional<std::array<std::uint8_t, 256>> FPaletteGrays; // worked out when first needed
 };

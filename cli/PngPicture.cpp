@@ -1,5 +1,6 @@
 #include "cli/PngPicture.h"
 
+#include "cli/RowConversion.h"
 #include "decode/TolerantRow.h"
 
 #include <png.h>
@@ -7,7 +8,6 @@
 #include <array>
 #include <csetjmp>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,7 +22,6 @@ enum class TPngKind { Gray, Palette, Rgb };
 class TPngPicture final : public TPictureFile {
   public:
     TPngKind Kind = TPngKind::Gray;
-    std::int32_t FWidth = 0, FHeight = 0;
     std::size_t Stride = 0; // bytes a row of Pixels
     std::vector<std::uint8_t> Pixels;
     std::array<std::uint8_t, 3 * 256> Colours{}; // the palette's, blue-green-red, at their index
@@ -38,13 +37,10 @@ class TPngPicture final : public TPictureFile {
         if (Kind == TPngKind::Rgb)
             return In;
         FRow.resize(3 * FColumns);
-        std::uint8_t* Out = FRow.data();
-        for (std::size_t X = 0; X < FColumns; ++X, Out += 3) {
-            if (Kind == TPngKind::Gray)
-                Out[0] = Out[1] = Out[2] = In[X];
-            else
-                std::memcpy(Out, &Colours[3 * std::size_t{In[X]}], 3);
-        }
+        if (Kind == TPngKind::Gray)
+            GrayToPixels(In, FColumns, FRow.data());
+        else
+            IndicesToPixels(In, Colours.data(), FColumns, FRow.data());
         return FRow.data();
     }
 
@@ -54,14 +50,18 @@ class TPngPicture final : public TPictureFile {
         if (Kind == TPngKind::Gray)
             return In;
         FGray.resize(FColumns);
-        for (std::size_t X = 0; X < FColumns; ++X, In += Kind == TPngKind::Rgb ? 3 : 1)
-            FGray[X] = Kind == TPngKind::Rgb ? Luma(In[0], In[1], In[2]) : Grays[In[0]];
+        if (Kind == TPngKind::Palette)
+            IndicesToGray(In, Grays.data(), FColumns, FGray.data());
+        else
+            for (std::size_t X = 0; X < FColumns; ++X, In += 3)
+                FGray[X] = Luma(In[0], In[1], In[2]);
         return FGray.data();
     }
 
-    void SetWidth(std::int32_t Width)
+    void SetSize(std::int32_t Width, std::int32_t Height)
     {
         FWidth = Width;
+        FHeight = Height;
         FColumns = static_cast<std::size_t>(Width);
     }
 
@@ -71,6 +71,7 @@ class TPngPicture final : public TPictureFile {
         return Pixels.data() + Stride * static_cast<std::size_t>(Y);
     }
 
+    std::int32_t FWidth = 0, FHeight = 0;
     std::size_t FColumns = 0;
     std::vector<std::uint8_t> FRow, FGray;
 };
@@ -177,8 +178,8 @@ bool Prepare(TPngReading& Reading, TPngPicture& Picture, std::size_t& Channels)
             Colour[0] = OnWhite(Rgb.blue, Alpha);
             Colour[1] = OnWhite(Rgb.green, Alpha);
             Colour[2] = OnWhite(Rgb.red, Alpha);
-            Picture.Grays[static_cast<std::size_t>(Index)] = Luma(Colour[0], Colour[1], Colour[2]);
         }
+        Picture.Grays = GraysOfColours(Picture.Colours.data());
         png_set_packing(Png);
         break;
     }
@@ -197,8 +198,7 @@ bool Prepare(TPngReading& Reading, TPngPicture& Picture, std::size_t& Channels)
         return false;
     png_set_interlace_handling(Png);
     png_read_update_info(Png, Info);
-    Picture.SetWidth(static_cast<std::int32_t>(Width));
-    Picture.FHeight = static_cast<std::int32_t>(Height);
+    Picture.SetSize(static_cast<std::int32_t>(Width), static_cast<std::int32_t>(Height));
     Picture.Stride = png_get_rowbytes(Png, Info);
     return Picture.Stride == Channels * std::size_t{Width};
 }
@@ -221,8 +221,8 @@ bool Decode(std::FILE* File, TPngPicture& Picture, std::vector<png_bytep>& Rows)
     if (!Prepare(Reading, Picture, Channels))
         return false;
     // Sizing may throw; no libpng frame is below this one meanwhile.
-    Picture.Pixels.resize(Picture.Stride * static_cast<std::size_t>(Picture.FHeight));
-    Rows.resize(static_cast<std::size_t>(Picture.FHeight));
+    Picture.Pixels.resize(Picture.Stride * static_cast<std::size_t>(Picture.Height()));
+    Rows.resize(static_cast<std::size_t>(Picture.Height()));
     for (std::size_t Y = 0; Y < Rows.size(); ++Y)
         Rows[Y] = Picture.Pixels.data() + Picture.Stride * Y;
     png_read_image(Png, Rows.data());
