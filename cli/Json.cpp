@@ -7,9 +7,6 @@ namespace {
 std::size_t SequenceLength(std::string_view Bytes)
 {
     const auto Byte = [&](std::size_t I) { return static_cast<unsigned char>(Bytes[I]); };
-    const auto Continues = [&](std::size_t I) {
-        return I < Bytes.size() && (Byte(I) & 0xC0) == 0x80;
-    };
     const unsigned char Lead = Byte(0);
     if (Lead < 0x80)
         return 1;
@@ -32,12 +29,13 @@ std::size_t SequenceLength(std::string_view Bytes)
     if (Bytes.size() < Length || Byte(1) < Low || Byte(1) > High)
         return 0;
     for (std::size_t I = 2; I < Length; ++I)
-        if (!Continues(I))
+        if ((Byte(I) & 0xC0) != 0x80)
             return 0;
     return Length;
 }
 
-std::string Quoted(std::string_view Text)
+// Text as a JSON string, in quotes.
+std::string StringLiteral(std::string_view Text)
 {
     static constexpr char Hex[] = "0123456789abcdef";
     const std::string Valid = ValidUtf8(Text);
@@ -123,7 +121,7 @@ std::string ValidUtf8(std::string_view Bytes)
 
 void TJsonObject::Set(const std::string& Name, std::string_view Text)
 {
-    FMembers[Name] = Quoted(Text);
+    FMembers[Name] = StringLiteral(Text);
 }
 
 void TJsonObject::Set(const std::string& Name, bool Value)
@@ -143,7 +141,7 @@ void TJsonObject::Set(const std::string& Name, const std::vector<std::int32_t>& 
 
 void TJsonObject::Set(const std::string& Name, const std::vector<std::string>& Texts)
 {
-    FMembers[Name] = Array(Texts, [](const std::string& Text) { return Quoted(Text); });
+    FMembers[Name] = Array(Texts, [](const std::string& Text) { return StringLiteral(Text); });
 }
 
 std::string TJsonObject::Compact() const
@@ -152,7 +150,7 @@ std::string TJsonObject::Compact() const
     for (const auto& [Name, Value] : FMembers) {
         if (Written.size() > 1)
             Written += ',';
-        Written += Quoted(Name);
+        Written += StringLiteral(Name);
         Written += ':';
         Written += Value;
     }

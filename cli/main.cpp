@@ -18,7 +18,6 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
-#include <map>
 #include <memory>
 #include <optional>
 #include <sched.h>
@@ -90,18 +89,18 @@ std::int32_t ToInt32(const std::string& Text, const char* What)
 
 TRect ParseRect(const std::string& Text)
 {
-    std::vector<std::int32_t> Edges;
-    std::size_t From = 0;
-    while (Edges.size() < 5) {
+    std::vector<std::string> Parts;
+    for (std::size_t From = 0;;) {
         const std::size_t Comma = std::min(Text.find(',', From), Text.size());
-        Edges.push_back(Edges.size() < 4 ? ToInt32(Text.substr(From, Comma - From), "--rect") : 0);
+        Parts.push_back(Text.substr(From, Comma - From));
         if (Comma == Text.size())
             break;
         From = Comma + 1;
     }
-    if (Edges.size() != 4)
+    if (Parts.size() != 4)
         throw TUsageError{"--rect takes L,T,R,B, four whole numbers: \"" + Text + "\""};
-    const std::int32_t L = Edges[0], T = Edges[1], R = Edges[2], B = Edges[3];
+    const std::int32_t L = ToInt32(Parts[0], "--rect"), T = ToInt32(Parts[1], "--rect"),
+                       R = ToInt32(Parts[2], "--rect"), B = ToInt32(Parts[3], "--rect");
     return {std::min(L, R), std::min(T, B), std::max(L, R), std::max(T, B)};
 }
 
