@@ -2,24 +2,41 @@
 BUILD_DIR ?= build
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test run bench corpus sanitize fuzz package clean format
+.PHONY: all deps configure build programs test soak run bench corpus sanitize fuzz package clean format
 
 all: build
+
+# Tests run on every core; the long runs (soaks, the package's install, the
+# embedding project) carry the CTest label "long" and run from `make soak`.
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 deps:
 	scripts/install-deps
 
+# `make configure` configures anew, with CMAKE_FLAGS; the other targets
+# configure only a build folder that has never been, since the build itself
+# configures again whenever a CMake file changes.
+CONFIGURE = cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_FLAGS)
 configure: deps
-	cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_FLAGS)
+	$(CONFIGURE)
 
-build: configure
+build: deps
+	@[ -f $(BUILD_DIR)/build.ninja ] || $(CONFIGURE)
 	cmake --build $(BUILD_DIR)
 
+# The window and barcode-scan (with its module of Qt's picture readers) alone.
+programs: deps
+	@[ -f $(BUILD_DIR)/build.ninja ] || $(CONFIGURE)
+	cmake --build $(BUILD_DIR) --target barcode-reader barcode-scan
+
 test: build
-	ctest --test-dir $(BUILD_DIR) --output-on-failure --timeout 600
+	ctest --test-dir $(BUILD_DIR) --output-on-failure --timeout 600 -j $(JOBS) -LE long
+
+soak: build
+	ctest --test-dir $(BUILD_DIR) --output-on-failure --timeout 900 -L long
 
 # Without a display, shows the product working through barcode-scan instead.
-run: build
+run: programs
 	@if [ -n "$${DISPLAY:-}$${WAYLAND_DISPLAY:-}" ]; then \
 	  $(BUILD_DIR)/ui/barcode-reader; \
 	else \
@@ -63,7 +80,7 @@ sanitize: deps
 	  -DBARCODE_READER_BUILD_BENCHMARKS=OFF \
 	  -DCMAKE_CXX_FLAGS="$(SANITIZE_FLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(SANITIZE_FLAGS)"
 	$(SANITIZE_ENV) cmake --build $(SANITIZE_DIR)
-	$(SANITIZE_ENV) ctest --test-dir $(SANITIZE_DIR) --output-on-failure --timeout 900
+	$(SANITIZE_ENV) ctest --test-dir $(SANITIZE_DIR) --output-on-failure --timeout 900 -j $(JOBS) -LE long
 
 # libFuzzer on the decoders, the sampler, picture loading and tolerant reading, FUZZ_SECONDS each,
 # from seed corpora made from zint symbols; the corpora grow in $(FUZZ_DIR).

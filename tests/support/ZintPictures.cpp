@@ -2,13 +2,14 @@
 
 #include "select/ScanLine.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QProcess>
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
 
 namespace TestSupport {
 
@@ -17,28 +18,49 @@ QString ZintScale(int PixelsPerModule)
     return QString::number(PixelsPerModule / 2.0);
 }
 
+namespace {
+
+// The folder of this process's pictures, removed by name's bytes (some tests
+// write names that are not UTF-8). A child the process forks and that ends
+// through exit() leaves it in place for its parent.
+class TProcessFolder {
+  public:
+    TProcessFolder()
+        : FOwner(getpid()), FPath(std::filesystem::path(TEST_PICTURE_DIR) / std::to_string(FOwner))
+    {
+        std::filesystem::remove_all(FPath); // left by an earlier process of the same number
+        std::filesystem::create_directories(FPath);
+    }
+    ~TProcessFolder()
+    {
+        std::error_code Ignored;
+        if (getpid() == FOwner)
+            std::filesystem::remove_all(FPath, Ignored);
+    }
+    QString Path() const { return QString::fromStdString(FPath.string()); }
+
+  private:
+    pid_t FOwner;
+    std::filesystem::path FPath;
+};
+
+} // namespace
+
 QString PicturePath(const QString& Name)
 {
-    QDir().mkpath(QStringLiteral(TEST_PICTURE_DIR));
-    return QStringLiteral(TEST_PICTURE_DIR "/") + Name;
+    static const TProcessFolder Folder;
+    return Folder.Path() + '/' + Name;
 }
 
 QImage ZintPicture(const QStringList& Arguments, const QString& Name)
 {
-    // Tests run in parallel make the same pictures: each is written under a
-    // name of its own process and moved into place whole.
     const QString Path = PicturePath(Name);
-    const QString Written =
-        PicturePath(QString("%1.%2.bmp").arg(Name).arg(QCoreApplication::applicationPid()));
     QProcess Zint;
-    Zint.start(QStringLiteral(ZINT_EXECUTABLE), QStringList(Arguments) << "-o" << Written);
+    Zint.start(QStringLiteral(ZINT_EXECUTABLE), QStringList(Arguments) << "-o" << Path);
     const bool Finished = Zint.waitForFinished(30000);
     EXPECT_TRUE(Finished && Zint.exitStatus() == QProcess::NormalExit && Zint.exitCode() == 0)
         << "zint " << Arguments.join(' ').toStdString() << ": "
         << Zint.readAllStandardError().toStdString();
-    EXPECT_EQ(
-        std::rename(QFile::encodeName(Written).constData(), QFile::encodeName(Path).constData()), 0)
-        << Path.toStdString();
     QImage Picture(Path);
     EXPECT_FALSE(Picture.isNull()) << Path.toStdString();
     return Picture.convertToFormat(QImage::Format_BGR888);

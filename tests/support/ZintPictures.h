@@ -17,7 +17,9 @@ QString ZintScale(int PixelsPerModule);
 // calling test (and returns a null image) when zint fails.
 QImage ZintPicture(const QStringList& Arguments, const QString& Name);
 
-// The path in the tests' picture folder for a file called Name.
+// The path in the tests' picture folder for a file called Name. Each test
+// process has a folder of its own, removed when the process ends, so that
+// tests run in parallel never read a file another is writing.
 QString PicturePath(const QString& Name);
 
 // The cells of the picture's middle row, across its whole width.
