@@ -11,7 +11,8 @@ class QObject;
 
 using TObject = QObject;
 
-enum class TMouseButton { mbLeft, mbRight, mbMiddle };
+// mbExtra1 and mbExtra2 are the back and forward buttons (X buttons 8 and 9).
+enum class TMouseButton { mbLeft, mbRight, mbMiddle, mbExtra1, mbExtra2 };
 
 // The keys and mouse buttons held during a mouse event, and whether the press
 // is the second of a double click.

@@ -50,6 +50,10 @@ std::optional<TMouseButton> ButtonOf(Qt::MouseButton Button)
         return TMouseButton::mbRight;
     case Qt::MiddleButton:
         return TMouseButton::mbMiddle;
+    case Qt::BackButton:
+        return TMouseButton::mbExtra1;
+    case Qt::ForwardButton:
+        return TMouseButton::mbExtra2;
     default:
         return std::nullopt;
     }
