@@ -11,15 +11,22 @@
 
 namespace {
 
-// The folder this program's file is in, from the system.
+// The folder this program's file is in, from the system; empty when the system
+// cannot tell (no /proc). Never the current folder: a module found there could
+// be anyone's.
 std::string ProgramFolder()
 {
-    std::string Path(4096, '\0');
-    const ssize_t Length = readlink("/proc/self/exe", Path.data(), Path.size());
-    if (Length <= 0 || static_cast<std::size_t>(Length) >= Path.size())
-        return ".";
-    Path.resize(static_cast<std::size_t>(Length));
-    return Path.substr(0, Path.rfind('/'));
+    for (std::size_t Size = 4096; Size <= 1 << 20; Size *= 4) {
+        std::string Path(Size, '\0');
+        const ssize_t Length = readlink("/proc/self/exe", Path.data(), Path.size());
+        if (Length <= 0)
+            return {};
+        if (static_cast<std::size_t>(Length) < Path.size()) {
+            Path.resize(static_cast<std::size_t>(Length));
+            return Path.substr(0, Path.rfind('/'));
+        }
+    }
+    return {};
 }
 
 // The Qt module's entry: beside the program in the build tree, in the
@@ -28,6 +35,11 @@ std::string ProgramFolder()
 const TQtPictureReaders* LoadModule(std::string& Error)
 {
     const std::string Folder = ProgramFolder();
+    if (Folder.empty() || Folder.front() != '/') {
+        Error = BARCODE_SCAN_MODULE " cannot be found: the system does not tell where this "
+                                    "program is (/proc/self/exe)";
+        return nullptr;
+    }
     for (const char* Relative : {".", BARCODE_SCAN_MODULE_FOLDER}) {
         const std::string Path = Folder + "/" + Relative + "/" BARCODE_SCAN_MODULE;
         // Bound lazily: the module refers to some thousand functions of Qt's,
@@ -46,7 +58,8 @@ const TQtPictureReaders* LoadModule(std::string& Error)
         Error = Path + " has no entry " + QtPictureReadersEntry;
         return nullptr;
     }
-    Error = "not found beside " + Folder;
+    Error = BARCODE_SCAN_MODULE " is not beside " + Folder + " nor in " + Folder + "/" +
+            BARCODE_SCAN_MODULE_FOLDER;
     return nullptr;
 }
 
@@ -75,7 +88,8 @@ std::unique_ptr<TPictureFile> OpenPicture(const std::string& File, bool PlainPng
             return Picture;
     const TQtPictureReaders* Readers = QtPictureReaders();
     if (!Readers)
-        throw Exception("\"" + File + "\": cannot load Qt's picture readers (" + LoadError + ")");
+        throw EPictureReadersMissing("\"" + File + "\": cannot load Qt's picture readers (" +
+                                     LoadError + ")");
     std::string Error;
     auto Picture = Readers->Open(File, Messages, Error);
     if (!Picture)

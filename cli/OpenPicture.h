@@ -1,10 +1,17 @@
 #pragma once
 
 #include "cli/PictureFile.h"
+#include "toolkit/Exception.h"
 
 #include <memory>
 #include <string>
 #include <vector>
+
+// Qt's readers are needed for a picture and their module cannot be loaded.
+class EPictureReadersMissing : public Exception {
+  public:
+    using Exception::Exception;
+};
 
 // File's picture, opened for reading; File is the name's bytes, as the system
 // takes them, "-" standard input. With PlainPngFirst, a plain PNG is read
@@ -12,7 +19,9 @@
 // the module beside this program, loaded when first needed; what Qt and the
 // libraries under it say goes to the end of Messages, which must outlive the
 // process. Raises Exception, its message beginning with the quoted name, when
-// the picture cannot be read.
+// the picture cannot be read, EPictureReadersMissing when it needs Qt's readers
+// and their module cannot be loaded. The module is looked for only beside the
+// program's own file and in its installed folder.
 std::unique_ptr<TPictureFile> OpenPicture(const std::string& File, bool PlainPngFirst,
                                           std::vector<std::string>& Messages);
 

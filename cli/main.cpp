@@ -308,8 +308,11 @@ class TStandardErrorCapture {
     int FSaved = -1;
 };
 
-// The code of a file that cannot be read as a picture, beside the reading's own.
+// The codes of a file that cannot be read as a picture, beside the reading's
+// own: the file itself is at fault, or the module of Qt's readers that its
+// format needs cannot be loaded.
 constexpr std::string_view UnreadableFile = "unreadable-file";
+constexpr std::string_view MissingModule = "missing-module";
 
 // A file that cannot be read: one line on standard error, with what the
 // libraries said about it, and, with --json, an object that says so in its
@@ -375,9 +378,9 @@ TFileReport ScanFile(const std::string& File, const TOptions& Options, TReaders&
         // The picture's messages begin with the quoted name.
         const std::string Prefix = "\"" + File + "\": ";
         const std::string& Message = Error.Message();
-        return Unreadable(File, Options,
-                          Message.rfind(Prefix, 0) == 0 ? Message.substr(Prefix.size()) : Message,
-                          UnreadableFile);
+        return Unreadable(
+            File, Options, Message.rfind(Prefix, 0) == 0 ? Message.substr(Prefix.size()) : Message,
+            dynamic_cast<const EPictureReadersMissing*>(&Error) ? MissingModule : UnreadableFile);
     }
     const TPixelRows Rows{Picture->Width(), Picture->Height(),
                           [&](std::int32_t Y) { return Picture->Row(Y); },

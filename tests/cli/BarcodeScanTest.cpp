@@ -613,6 +613,59 @@ TEST_F(BarcodeScanTest, PlainPngNeedsNoQt)
     EXPECT_EQ(Err.count('\n'), 1);
 }
 
+// The module is looked for beside the program's own file only, never in the
+// current folder, where anyone may have put a file of that name: not even when
+// the program's path is longer than the system tells (4,096 bytes). Such a
+// path is made and run from Python, folder by folder, as no path that long
+// can be named at once.
+TEST_F(BarcodeScanTest, TheModuleIsNeverTakenFromTheCurrentFolder)
+{
+    const QString Planted = PicturePath("planted");
+    ASSERT_TRUE(QDir().mkpath(Planted));
+    ASSERT_TRUE(QFile::copy(QFileInfo(BARCODE_SCAN).path() + "/barcode-scan-pictures.so",
+                            Planted + "/barcode-scan-pictures.so"));
+    const char* RunFromDeepFolder = R"(
+import os, shutil, sys
+program, base, planted, picture = sys.argv[1:]
+folder = os.open(base, os.O_RDONLY | os.O_DIRECTORY)
+for _ in range(24):
+    os.mkdir("d" * 200, dir_fd=folder)
+    folder = os.open("d" * 200, os.O_RDONLY | os.O_DIRECTORY, dir_fd=folder)
+copy = os.open("barcode-scan", os.O_WRONLY | os.O_CREAT, 0o755, dir_fd=folder)
+with open(program, "rb") as source:
+    os.write(copy, source.read())
+os.close(copy)
+os.chdir(planted)
+fd = os.open("barcode-scan", os.O_RDONLY, dir_fd=folder)
+os.execve(fd, ["barcode-scan", "--json", picture], dict(os.environ))
+)";
+    const QString Deep = PicturePath("deep");
+    ASSERT_TRUE(QDir().mkpath(Deep));
+    const QString Alone = PicturePath("alone-here/barcode-scan");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(Alone).path()));
+    ASSERT_TRUE(QFile::copy(BARCODE_SCAN, Alone));
+
+    const std::pair<const char*, std::pair<QString, QStringList>> Runs[] = {
+        {"a copy without the module, run in a folder that has one", {Alone, {"--json", Ean}}},
+        {"a copy whose path is too long to be told",
+         {PYTHON_EXECUTABLE, {"-c", RunFromDeepFolder, BARCODE_SCAN, Deep, Planted, Ean}}},
+    };
+    for (const auto& [Reason, Run] : Runs) {
+        SCOPED_TRACE(Reason);
+        QProcess Process;
+        Process.setWorkingDirectory(Planted);
+        Process.start(Run.first, Run.second);
+        ASSERT_TRUE(Process.waitForFinished(30000));
+        EXPECT_EQ(Process.exitCode(), 2);
+        const QJsonObject Result =
+            QJsonDocument::fromJson(Process.readAllStandardOutput()).object();
+        EXPECT_EQ(Result["reason"].toString(), "missing-module");
+        EXPECT_TRUE(Result["error"].toString().contains("barcode-scan-pictures.so"))
+            << Result["error"].toString().toStdString();
+        EXPECT_EQ(QString::fromUtf8(Process.readAllStandardError()).count('\n'), 1);
+    }
+}
+
 TEST_F(BarcodeScanTest, HelpAndVersion)
 {
     const TRun Version = Scan({"--version"});
