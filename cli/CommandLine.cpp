@@ -1,5 +1,7 @@
 #include "cli/CommandLine.h"
 
+#include "cli/Text.h"
+
 #include <optional>
 
 namespace {
@@ -51,7 +53,7 @@ TArguments ParseArguments(std::span<const TOptionDefinition> Definitions, int Co
         if (Attached)
             return *Attached;
         if (I + 1 >= Count)
-            throw TUsageError{"Missing value after '" + Given + "'."};
+            throw TUsageError{"Missing value after " + QuotedForTerminal(Given, "'") + "."};
         return Arguments[++I];
     };
     for (; I < Count; ++I) {
@@ -65,12 +67,13 @@ TArguments ParseArguments(std::span<const TOptionDefinition> Definitions, int Co
             const std::string Name = Argument.substr(2, Equals - 2);
             const TOptionDefinition* Definition = FindOption(Definitions, Name, 0);
             if (!Definition)
-                throw TUsageError{"Unknown option '" + Name + "'."};
+                throw TUsageError{"Unknown option " + QuotedForTerminal(Name, "'") + "."};
             std::optional<std::string> Attached;
             if (Equals != std::string::npos)
                 Attached = Argument.substr(Equals + 1);
             if (!Definition->ValueName && Attached)
-                throw TUsageError{"Unexpected value after '--" + Name + "'."};
+                throw TUsageError{"Unexpected value after " + QuotedForTerminal("--" + Name, "'") +
+                                  "."};
             Parsed.Options[Definition->Long] =
                 Definition->ValueName ? ValueOf("--" + Name, Attached) : "";
         } else {
@@ -78,7 +81,8 @@ TArguments ParseArguments(std::span<const TOptionDefinition> Definitions, int Co
                 const char Short = Argument[K] == '?' ? 'h' : Argument[K];
                 const TOptionDefinition* Definition = FindOption(Definitions, {}, Short);
                 if (!Definition)
-                    throw TUsageError{std::string("Unknown option '") + Argument[K] + "'."};
+                    throw TUsageError{"Unknown option " +
+                                      QuotedForTerminal(Argument.substr(K, 1), "'") + "."};
                 if (!Definition->ValueName) {
                     Parsed.Options[Definition->Long] = "";
                     continue;

@@ -6,14 +6,6 @@
 #include <string_view>
 #include <vector>
 
-// Whether Bytes are well-formed UTF-8: every code point in its shortest form,
-// none a surrogate or beyond U+10FFFF.
-bool IsUtf8(std::string_view Bytes);
-
-// Bytes as UTF-8 text: each byte that does not begin a well-formed sequence is
-// replaced by U+FFFD, and reading goes on at the next byte.
-std::string ValidUtf8(std::string_view Bytes);
-
 // One JSON object, written on one line as Qt's compact form writes it, so that
 // scripts see the same text whichever wrote it: members in the order of their
 // names, no spaces, text as UTF-8 (ValidUtf8), with only quotes, backslashes

@@ -4,6 +4,7 @@
 #include "cli/CommandLine.h"
 #include "cli/Json.h"
 #include "cli/OpenPicture.h"
+#include "cli/Text.h"
 #include "cli/Workers.h"
 #include "decode/Explain.h"
 #include "select/ReadSelection.h"
@@ -17,6 +18,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -83,7 +85,8 @@ std::int32_t ToInt32(const std::string& Text, const char* What)
     const auto [End, Error] = std::from_chars(Digits.data() + (Digits.rfind('+', 0) == 0),
                                               Digits.data() + Digits.size(), Value);
     if (Digits.empty() || Error != std::errc() || End != Digits.data() + Digits.size())
-        throw TUsageError{std::string(What) + ": not a whole number: \"" + Text + "\""};
+        throw TUsageError{std::string(What) +
+                          ": not a whole number: " + QuotedForTerminal(Text, "\"")};
     return Value;
 }
 
@@ -98,7 +101,8 @@ TRect ParseRect(const std::string& Text)
         From = Comma + 1;
     }
     if (Parts.size() != 4)
-        throw TUsageError{"--rect takes L,T,R,B, four whole numbers: \"" + Text + "\""};
+        throw TUsageError{"--rect takes L,T,R,B, four whole numbers: " +
+                          QuotedForTerminal(Text, "\"")};
     const std::int32_t L = ToInt32(Parts[0], "--rect"), T = ToInt32(Parts[1], "--rect"),
                        R = ToInt32(Parts[2], "--rect"), B = ToInt32(Parts[3], "--rect");
     return {std::min(L, R), std::min(T, B), std::max(L, R), std::max(T, B)};
@@ -123,7 +127,8 @@ TOptions ParseOptions(const TArguments& Arguments)
         if (Name == "code39")
             Options.Symbology = TSymbology::Code39;
         else if (Name != "jan")
-            throw TUsageError{"unknown symbology \"" + Name + "\": jan or code39"};
+            throw TUsageError{"unknown symbology " + QuotedForTerminal(Name, "\"") +
+                              ": jan or code39"};
     }
     if (Arguments.Has("rect") && Arguments.Has("row"))
         throw TUsageError{"--rect and --row exclude each other"};
@@ -160,58 +165,13 @@ void Print(TFileReport& Report, const std::string& Line)
     Report.Out += '\n';
 }
 
-// A file name as it is shown: in double quotes on standard error; a name with
-// control characters or bytes that are not UTF-8, which could forge a line
-// or drive the terminal, in the shell's $'...' form everywhere, as GNU tools
-// show it. InQuotes: whether a plain name gets its double quotes.
+// A file name as it is shown: in double quotes on standard error; a name that
+// could forge a line or drive the terminal (IsShownAsIs) in the shell's $'...'
+// form everywhere, as GNU tools show it. InQuotes: whether a plain name gets
+// its double quotes.
 std::string Quoted(const std::string& Name, bool InQuotes = true)
 {
-    const bool Plain = IsUtf8(Name) && std::none_of(Name.begin(), Name.end(), [](char C) {
-                           return static_cast<unsigned char>(C) < 0x20 || C == 0x7F;
-                       });
-    if (Plain)
-        return InQuotes ? "\"" + Name + "\"" : Name;
-    std::string Shown = "$'";
-    for (std::size_t I = 0; I < Name.size(); ++I) {
-        const auto Byte = static_cast<unsigned char>(Name[I]);
-        char Escape[8];
-        switch (Byte) {
-        case '\n':
-            Shown += "\\n";
-            continue;
-        case '\r':
-            Shown += "\\r";
-            continue;
-        case '\t':
-            Shown += "\\t";
-            continue;
-        case '\\':
-            Shown += "\\\\";
-            continue;
-        case '\'':
-            Shown += "\\'";
-            continue;
-        default:
-            break;
-        }
-        // Bytes of a valid UTF-8 sequence stay; others are written as \xHH.
-        const bool Printable = Byte >= 0x20 && Byte != 0x7F;
-        std::size_t Length = 1;
-        if (Byte >= 0x80) {
-            Length = Byte >= 0xF0 ? 4 : Byte >= 0xE0 ? 3 : Byte >= 0xC0 ? 2 : 0;
-            const std::string Sequence = Length ? Name.substr(I, Length) : std::string();
-            if (Length == 0 || Sequence.size() != Length || !IsUtf8(Sequence))
-                Length = 0;
-        }
-        if (Printable && Length > 0) {
-            Shown.append(Name, I, Length);
-            I += Length - 1;
-            continue;
-        }
-        std::snprintf(Escape, sizeof Escape, "\\x%02X", Byte);
-        Shown += Escape;
-    }
-    return Shown + "'";
+    return QuotedForTerminal(Name, InQuotes ? "\"" : "");
 }
 
 const char* ModeName(const TOptions& Options)
@@ -423,10 +383,31 @@ TFileReport ScanFile(const std::string& File, const TOptions& Options, TReaders&
     return Report;
 }
 
+// Whether the three standard descriptors are fit to use. One that is closed
+// would be taken by the next file opened: standard output would then write the
+// results into a picture, so a program without one refuses to start, as GNU
+// tools do; standard input and error are given the null device instead.
+bool StandardDescriptorsReady()
+{
+    for (const int Descriptor : {STDIN_FILENO, STDERR_FILENO})
+        if (fcntl(Descriptor, F_GETFD) == -1 && errno == EBADF) {
+            const int Null = open("/dev/null", O_RDWR);
+            if (Null != Descriptor && Null >= 0)
+                close(Null);
+        }
+    if (fcntl(STDOUT_FILENO, F_GETFD) == -1 && errno == EBADF) {
+        std::cerr << "barcode-scan: standard output is closed\n";
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (!StandardDescriptorsReady())
+        return Unusable;
     TOptions Options;
     try {
         const TArguments Arguments = ParseArguments(OptionDefinitions, argc, argv);
@@ -449,9 +430,18 @@ int main(int argc, char** argv)
         LoadQtPictureReaders();
     TReaders Readers; // reused for every file of a process
     int Status = Decoded;
+    // Standard input can be read once: by the first "-".
+    const auto FirstStandardInput = static_cast<std::size_t>(
+        std::find(Options.Files.begin(), Options.Files.end(), "-") - Options.Files.begin());
     ReadInWorkers(
         Options.Files.size(), Options.Jobs,
-        [&](std::size_t Index) { return ScanFile(Options.Files[Index], Options, Readers); },
+        [&](std::size_t Index) {
+            if (Options.Files[Index] == "-" && Index != FirstStandardInput)
+                return Unreadable("-", Options,
+                                  "standard input is read once, for the first \"-\" named",
+                                  UnreadableFile);
+            return ScanFile(Options.Files[Index], Options, Readers);
+        },
         [&](std::size_t Index, const std::string& Why) {
             return Unreadable(Options.Files[Index], Options, Why, "error");
         },

@@ -571,23 +571,61 @@ TEST_F(BarcodeScanTest, AWorkerThatDiesCostsOnlyItsFile)
 
 TEST_F(BarcodeScanTest, NamesOpenAsGivenAndShowSafely)
 {
-    // Names with a line break, a terminal escape and a byte that is not UTF-8,
-    // made and passed by the shell, which can say any byte.
+    // Names with a line break, a terminal escape, a byte that is not UTF-8, a
+    // C1 control (U+009B, a terminal's one-byte escape) and a line separator
+    // (U+2028), made and passed by the shell, which can say any byte.
     QProcess Shell;
     Shell.setWorkingDirectory(QFileInfo(Ean).path());
     Shell.start("/bin/sh",
                 {"-c",
                  "cp scan-ean.bmp \"$(printf 'two\\nlines.bmp')\" && "
                  "cp scan-ean.bmp \"$(printf 'not\\377utf8.bmp')\" && "
+                 "cp scan-ean.bmp \"$(printf 'c1\\302\\233.bmp')\" && "
                  "exec \"$0\" \"$(printf 'two\\nlines.bmp')\" \"$(printf 'not\\377utf8.bmp')\" "
-                 "\"$(printf 'gone\\033[31m.bmp')\"",
+                 "\"$(printf 'c1\\302\\233.bmp')\" \"$(printf 'gone\\033[31m.bmp')\" "
+                 "\"$(printf 'line\\342\\200\\250separator.bmp')\"",
                  BARCODE_SCAN});
     ASSERT_TRUE(Shell.waitForFinished(30000));
     EXPECT_EQ(Shell.exitCode(), 2);
     EXPECT_EQ(QString::fromUtf8(Shell.readAllStandardOutput()),
-              "$'two\\nlines.bmp': 4006381333931\n$'not\\xFFutf8.bmp': 4006381333931\n");
+              "$'two\\nlines.bmp': 4006381333931\n$'not\\xFFutf8.bmp': 4006381333931\n"
+              "$'c1\\xC2\\x9B.bmp': 4006381333931\n");
     EXPECT_EQ(QString::fromUtf8(Shell.readAllStandardError()),
-              "barcode-scan: $'gone\\x1B[31m.bmp': No such file or directory\n");
+              "barcode-scan: $'gone\\x1B[31m.bmp': No such file or directory\n"
+              "barcode-scan: $'line\\xE2\\x80\\xA8separator.bmp': No such file or directory\n");
+
+    // The same rules hold for what the command line's errors repeat.
+    Shell.start("/bin/sh",
+                {"-c", "exec \"$0\" \"$(printf -- '--x\\033]0;owned\\007')\" a.bmp", BARCODE_SCAN});
+    ASSERT_TRUE(Shell.waitForFinished(30000));
+    EXPECT_EQ(Shell.exitCode(), 2);
+    EXPECT_EQ(QString::fromUtf8(Shell.readAllStandardError()),
+              "barcode-scan: Unknown option $'x\\x1B]0;owned\\x07'.\nTry 'barcode-scan --help'.\n");
+}
+
+// Results go only where they were asked to: with standard output closed the
+// program refuses to start, as GNU tools do, instead of writing them into
+// whichever file took its place; standard input named twice is read once.
+TEST_F(BarcodeScanTest, OutputGoesOnlyWhereAsked)
+{
+    QProcess Shell;
+    Shell.setWorkingDirectory(QFileInfo(Ean).path());
+    Shell.start("/bin/sh", {"-c", "exec \"$0\" scan-ean.bmp >&-", BARCODE_SCAN});
+    ASSERT_TRUE(Shell.waitForFinished(30000));
+    EXPECT_EQ(Shell.exitCode(), 2);
+    EXPECT_EQ(QString::fromUtf8(Shell.readAllStandardError()),
+              "barcode-scan: standard output is closed\n");
+
+    QFile Picture(Ean);
+    ASSERT_TRUE(Picture.open(QIODevice::ReadOnly));
+    const QByteArray Bytes = Picture.readAll();
+    for (int Run = 0; Run < 5; ++Run) {
+        const TRun Twice = Scan({"-j", "2", "-", Ean, "-"}, Bytes);
+        EXPECT_EQ(Twice.Status, 2);
+        EXPECT_EQ(Twice.Out, QStringList({"-: 4006381333931", Ean + ": 4006381333931"}));
+        EXPECT_EQ(Twice.Err, "barcode-scan: \"-\": standard input is read once, for the first "
+                             "\"-\" named\n");
+    }
 }
 
 // Tolerant reading reads a plain PNG without Qt: a copy of the program without

@@ -1,4 +1,5 @@
 #include "cli/Json.h"
+#include "cli/Text.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
