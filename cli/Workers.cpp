@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <optional>
 #include <poll.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -101,6 +103,48 @@ std::string HowItEnded(pid_t Process)
     return "the reading process ended without a result";
 }
 
+// The workers' shared state: the next file to take, in memory every copy sees.
+struct TQueue {
+    std::atomic<std::size_t>* Next;
+    std::size_t Count;
+};
+
+// Starts a worker that takes files from Queue and reads them until none is
+// left. False when no process can be made.
+bool StartWorker(std::vector<TWorker>& Workers, TQueue Queue,
+                 const std::function<TFileReport(std::size_t)>& Read)
+{
+    const pid_t Parent = getpid();
+    int Pipe[2];
+    if (pipe(Pipe) != 0)
+        return false;
+    const pid_t Process = fork();
+    if (Process < 0) {
+        close(Pipe[0]);
+        close(Pipe[1]);
+        return false;
+    }
+    if (Process == 0) {
+        // A worker ends with its parent: one blocked on a pipe or a slow
+        // device would otherwise stay for ever.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != Parent)
+            _exit(1);
+        close(Pipe[0]);
+        for (const auto& Sibling : Workers)
+            if (Sibling.Handle >= 0)
+                close(Sibling.Handle);
+        for (std::size_t Index; (Index = Queue.Next->fetch_add(1)) < Queue.Count;)
+            if (!SendTaken(Pipe[1], Index) || !SendReport(Pipe[1], Index, Read(Index)))
+                break;
+        std::fflush(nullptr);
+        _exit(0);
+    }
+    close(Pipe[1]);
+    Workers.push_back({Process, Pipe[0], {}, std::nullopt});
+    return true;
+}
+
 } // namespace
 
 void ReadInWorkers(std::size_t Count, int Jobs, const std::function<TFileReport(std::size_t)>& Read,
@@ -121,34 +165,15 @@ void ReadInWorkers(std::size_t Count, int Jobs, const std::function<TFileReport(
     }
     auto* Next = new (Shared) std::atomic<std::size_t>(0);
 
+    const TQueue Queue{Next, Count};
+
     // What was written before must not be written again by every copy.
     std::fflush(stdout);
     std::fflush(stderr);
     std::vector<TWorker> Workers;
-    for (std::size_t Started = 0; Started < std::min<std::size_t>(Count, Jobs); ++Started) {
-        int Pipe[2];
-        if (pipe(Pipe) != 0)
-            break;
-        const pid_t Process = fork();
-        if (Process < 0) {
-            close(Pipe[0]);
-            close(Pipe[1]);
-            break;
-        }
-        if (Process == 0) {
-            close(Pipe[0]);
-            for (const auto& Sibling : Workers)
-                close(Sibling.Handle);
-            for (std::size_t Index; (Index = Next->fetch_add(1)) < Count;)
-                if (!SendTaken(Pipe[1], Index) || !SendReport(Pipe[1], Index, Read(Index)))
-                    break;
-            std::fflush(nullptr);
-            _exit(0);
-        }
-        close(Pipe[1]);
-        Workers.push_back({Process, Pipe[0], {}, std::nullopt});
+    const std::size_t Wanted = std::min<std::size_t>(Count, Jobs);
+    while (Workers.size() < Wanted && StartWorker(Workers, Queue, Read)) {
     }
-
     if (Workers.empty()) { // no process could be made: read here
         munmap(Shared, sizeof(std::atomic<std::size_t>));
         ReadInWorkers(Count, 1, Read, Failed, Deliver);
@@ -165,15 +190,29 @@ void ReadInWorkers(std::size_t Count, int Jobs, const std::function<TFileReport(
             ++Delivered;
         }
     };
+    // A worker that ends is reaped at once, and the file it was reading told
+    // how it ended. Another takes its place while files are left: each death
+    // costs at most the file being read, and a worker killed from outside
+    // before taking one costs nothing, up to as many replacements as files.
+    std::size_t Replacements = 0;
+    const auto Ended = [&](TWorker& Worker) {
+        close(Worker.Handle);
+        Worker.Handle = -1;
+        const std::string How = HowItEnded(Worker.Process);
+        Worker.Process = -1;
+        if (Worker.Reading)
+            Reports.try_emplace(*Worker.Reading, Failed(*Worker.Reading, How));
+        Worker.Reading.reset();
+    };
     std::vector<pollfd> Watched;
-    std::vector<TWorker*> WatchedWorkers;
+    std::vector<std::size_t> WatchedWorkers;
     for (;;) {
         Watched.clear();
         WatchedWorkers.clear();
-        for (auto& Worker : Workers)
-            if (Worker.Handle >= 0) {
-                Watched.push_back({Worker.Handle, POLLIN, 0});
-                WatchedWorkers.push_back(&Worker);
+        for (std::size_t I = 0; I < Workers.size(); ++I)
+            if (Workers[I].Handle >= 0) {
+                Watched.push_back({Workers[I].Handle, POLLIN, 0});
+                WatchedWorkers.push_back(I);
             }
         if (Watched.empty())
             break;
@@ -182,34 +221,34 @@ void ReadInWorkers(std::size_t Count, int Jobs, const std::function<TFileReport(
                 continue;
             break;
         }
+        std::size_t Lost = 0;
         for (std::size_t I = 0; I < Watched.size(); ++I) {
             if (Watched[I].revents == 0)
                 continue;
-            TWorker& Worker = *WatchedWorkers[I];
+            TWorker& Worker = Workers[WatchedWorkers[I]];
             char Chunk[1 << 16];
             const ssize_t Got = read(Worker.Handle, Chunk, sizeof Chunk);
             if (Got < 0 && errno == EINTR)
                 continue;
             if (Got <= 0) {
-                close(Worker.Handle);
-                Worker.Handle = -1;
+                Ended(Worker);
+                ++Lost;
                 continue;
             }
             Worker.Pending.append(Chunk, static_cast<std::size_t>(Got));
             Worker.TakeReports(Reports);
         }
         DeliverReady();
+        for (; Lost > 0 && Next->load() < Count && Replacements < Count; --Lost, ++Replacements)
+            if (!StartWorker(Workers, Queue, Read))
+                break;
     }
 
-    // Every worker has ended. The file of one that ended while reading it is
-    // told how it ended; files that no worker took were left when all ended.
-    for (auto& Worker : Workers) {
-        if (Worker.Handle >= 0)
-            close(Worker.Handle);
-        const std::string Ended = HowItEnded(Worker.Process);
-        if (Worker.Reading)
-            Reports.try_emplace(*Worker.Reading, Failed(*Worker.Reading, Ended));
-    }
+    // Every worker has ended; files that no worker took were left when the
+    // last ended and no other could be made.
+    for (auto& Worker : Workers)
+        if (Worker.Process >= 0)
+            Ended(Worker);
     for (; Delivered < Count; ++Delivered) {
         const auto Found = Reports.find(Delivered);
         Deliver(Found != Reports.end()

@@ -19,8 +19,9 @@ struct TFileReport {
 // its own; a worker takes the next file not yet taken whenever it is free.
 //
 // A file whose worker ended without a report (killed, or crashed) gets
-// Failed(Index, Why) in its place. With Jobs <= 1 or one file, everything runs
-// in this process, in order.
+// Failed(Index, Why) in its place, and a new worker takes the place of the one
+// that ended while files are left. Workers end with this process. With
+// Jobs <= 1 or one file, everything runs in this process, in order.
 //
 // To be called before this process has started any thread, and so before any
 // file is read here: a worker is a copy of this process's one thread, and a
