@@ -1,4 +1,6 @@
-#include "decode/TolerantRow.h"
+#include "decode/Edges.h"
+
+#include "decode/TolerantRow.h" // GrayRow and Luma
 
 #include <algorithm>
 #include <cmath>

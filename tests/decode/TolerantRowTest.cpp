@@ -1,4 +1,5 @@
 #include "decode/TolerantRow.h"
+#include "decode/Edges.h"
 
 #include "tests/support/SymbolEncoders.h"
 
