@@ -108,6 +108,11 @@ TEST(TolerantRow, ReadsWhatAPersonCanReadAndNothingElse)
          Code,
          {2, 0, 0, 255, 2, 40},
          ""},
+        {"CODE39 with a right quiet zone of two narrow",
+         TSymbology::Code39,
+         Code,
+         {2, 0, 0, 255, 40, 2},
+         ""},
         {"CODE39 read as JAN", TSymbology::Jan, Code, {2}, ""},
     };
     TTolerantRowReader Reader;
@@ -201,6 +206,29 @@ TEST(TolerantRow, TraceShowsWhereTheReadingStopped)
     EXPECT_EQ(Trace.Characters[0].Character, '0');
     EXPECT_LT(Trace.Characters[0].Distance, 0.2);
     EXPECT_EQ(Trace.Characters.back().Character, '?');
+}
+
+TEST(TolerantRow, ACode39StopNeedsItsQuietZone)
+{
+    // "*AB*CD*" holds a stop after "AB", but a gap follows it where a symbol's
+    // end needs a quiet zone. No symbol is there to read: not "AB", whose stop
+    // is followed by more bars; not "CD", whose start has no quiet zone before
+    // it; not "AB*CD", as "*" is no data character.
+    TTolerantRowReader Reader;
+    for (const TPrint& Print : {TPrint{2}, TPrint{1.7, 0.8}}) {
+        SCOPED_TRACE("module " + std::to_string(Print.Module));
+        const auto Gray = GrayOf(Code39("*AB*CD*"), Print);
+        TRowTrace Trace;
+        const auto& Found = Reader.Read(Gray.data(), static_cast<std::int32_t>(Gray.size()),
+                                        TSymbology::Code39, &Trace);
+        EXPECT_TRUE(Found.empty()) << Found.front().Text;
+        // The reading got as far as the stop, and the missing quiet zone stopped it.
+        std::string Characters;
+        for (const auto& Character : Trace.Characters)
+            Characters += Character.Character;
+        EXPECT_EQ(Characters, "*AB*");
+        EXPECT_EQ(Trace.Verdict, "right quiet zone");
+    }
 }
 
 // Every maximal stretch of steps the same way, straight from its definition.
