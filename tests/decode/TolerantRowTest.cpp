@@ -297,4 +297,83 @@ TEST(TolerantRow, EdgesAlternateAndMirror)
     EXPECT_FLOAT_EQ(Mirrored.RunWidth(1), Row.RunWidth(3));
 }
 
+TEST(TolerantRow, ASlopeOfExactlyTheThresholdCounts)
+{
+    // A dip of 50 gray levels: down in one step at 2, up in two steps of 25
+    // whose centre is 5.5.
+    const std::vector<std::uint8_t> Gray = {200, 200, 150, 150, 150, 175, 200, 200};
+    const auto Length = static_cast<std::int32_t>(Gray.size());
+    std::vector<TSlope> Slopes;
+    FindSlopes(Gray.data(), Length, 51, Slopes);
+    EXPECT_TRUE(Slopes.empty());
+    FindSlopes(Gray.data(), Length, 50, Slopes);
+    ASSERT_EQ(Slopes.size(), 2u);
+
+    struct TThresholdCase {
+        float Threshold;
+        std::vector<float> Edges;
+    };
+    const TThresholdCase Cases[] = {
+        {50, {2, 5.5f}},
+        {std::nextafter(50.0f, 51.0f), {}},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE("threshold " + std::to_string(Case.Threshold));
+        TEdgeRow Row;
+        EdgesOfSlopes(Slopes, Length, Case.Threshold, Row);
+        ASSERT_EQ(Row.Edges.size(), Case.Edges.size());
+        for (std::size_t I = 0; I < Row.Edges.size(); ++I)
+            EXPECT_FLOAT_EQ(Row.Edges[I], Case.Edges[I]);
+    }
+}
+
+// A single pixel Depth gray levels below a row of 200, at Place.
+std::vector<std::uint8_t> Dip(std::int32_t Length, std::int32_t Place, std::int32_t Depth)
+{
+    std::vector<std::uint8_t> Gray(static_cast<std::size_t>(Length), 200);
+    Gray[static_cast<std::size_t>(Place)] = static_cast<std::uint8_t>(200 - Depth);
+    return Gray;
+}
+
+TEST(TolerantRow, ADepartureOfExactlyTheHysteresisIsNoEdge)
+{
+    // A pixel that lies exactly Hysteresis below its reference leaves the row
+    // light; a hair less hysteresis and it is dark. Against the local mean
+    // this is tried with the pixel at every distance from the row's start up
+    // to the radius, so in a window of every size the mean can have.
+    for (std::int32_t Radius = 1; Radius <= MaxLocalMeanRadius; ++Radius) {
+        const std::int32_t Length = 4 * Radius + 3;
+        for (std::int32_t Place = 0; Place <= Radius; ++Place) {
+            const std::int32_t Window = Place + 1 + Radius;
+            // The pixel lies 8 * Window below the others, so 8 * (Window - 1)
+            // below the mean of its window.
+            const auto Gray = Dip(Length, Place, 8 * Window);
+            const auto Departure = static_cast<float>(8 * (Window - 1));
+            SCOPED_TRACE("radius " + std::to_string(Radius) + ", window " + std::to_string(Window));
+            std::vector<std::int32_t> Above;
+            TEdgeRow Row;
+            FindEdgesAgainstLocalMean(Gray.data(), Length, Radius, Departure, Above, Row);
+            EXPECT_TRUE(Row.Edges.empty());
+            FindEdgesAgainstLocalMean(Gray.data(), Length, Radius, std::nextafter(Departure, 0.0f),
+                                      Above, Row);
+            ASSERT_FALSE(Row.Edges.empty());
+            EXPECT_NEAR(Row.Edges[0], Place, 1);
+        }
+    }
+    // Against a level, whole or half, 40 below the row: the pixel lies 30 or
+    // 30.5 below it, and the row after it far enough above to turn light.
+    for (const float Level : {160.0f, 160.5f}) {
+        SCOPED_TRACE("level " + std::to_string(Level));
+        const auto Gray = Dip(9, 4, 70);
+        const float Departure = Level - static_cast<float>(Gray[4]);
+        TEdgeRow Row;
+        FindEdgesAtLevel(Gray.data(), 9, Level, Departure, Row);
+        EXPECT_TRUE(Row.Edges.empty());
+        FindEdgesAtLevel(Gray.data(), 9, Level, std::nextafter(Departure, 0.0f), Row);
+        ASSERT_EQ(Row.Edges.size(), 2u);
+        EXPECT_NEAR(Row.Edges[0], 4, 0.5);
+        EXPECT_NEAR(Row.Edges[1], 5, 0.5);
+    }
+}
+
 } // namespace
