@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -373,6 +374,139 @@ TEST(TolerantRow, ADepartureOfExactlyTheHysteresisIsNoEdge)
         ASSERT_EQ(Row.Edges.size(), 2u);
         EXPECT_NEAR(Row.Edges[0], 4, 0.5);
         EXPECT_NEAR(Row.Edges[1], 5, 0.5);
+    }
+}
+
+// The edges of a row whose pixel X lies Departure[X] gray levels above a
+// reference, straight from their definition. The row, light at first, turns
+// dark where it lies more than Hysteresis below the reference and light again
+// where it lies more than Hysteresis above. Each turn is placed where the row
+// last crossed the reference: on the straight line between the centres of
+// the two pixels either side, a pixel on the reference counting as above it;
+// a row that has lain below the reference from its first pixel turns at 0.
+std::vector<double> CrossingsByDefinition(const std::vector<double>& Departure, double Hysteresis)
+{
+    std::vector<double> Edges;
+    bool Dark = false;
+    double Crossed = 0;
+    for (std::size_t X = 0; X < Departure.size(); ++X) {
+        if (X > 0 && (Departure[X - 1] >= 0) != (Departure[X] >= 0))
+            Crossed =
+                static_cast<double>(X) - 0.5 + Departure[X - 1] / (Departure[X - 1] - Departure[X]);
+        if (Dark ? Departure[X] > Hysteresis : Departure[X] < -Hysteresis) {
+            Edges.push_back(Crossed);
+            Dark = !Dark;
+        }
+    }
+    return Edges;
+}
+
+// How far each pixel lies above the mean of the pixels of the row within
+// Radius of it.
+std::vector<double> DeparturesFromLocalMean(const std::vector<std::uint8_t>& Gray, int Radius)
+{
+    const auto Length = static_cast<int>(Gray.size());
+    std::vector<double> Departure(Gray.size());
+    for (int X = 0; X < Length; ++X) {
+        double Sum = 0;
+        int Count = 0;
+        for (int Y = std::max(X - Radius, 0); Y <= std::min(X + Radius, Length - 1); ++Y, ++Count)
+            Sum += Gray[Y];
+        Departure[X] = Gray[X] - Sum / Count;
+    }
+    return Departure;
+}
+
+// Bars and spaces of random widths between two random levels, at times
+// smoothed, with noise: sharp and slow crossings, ripples and flat stretches
+// all come up. Some rows are as short as a window or shorter.
+std::vector<std::uint8_t> RandomBarRow(std::mt19937& Random, int& Ink, int& Paper)
+{
+    const std::size_t Length = Random() % 4 == 0 ? Random() % 12 : 12 + Random() % 300;
+    Ink = static_cast<int>(Random() % 200);
+    Paper = Ink + 8 + static_cast<int>(Random() % static_cast<unsigned>(248 - Ink));
+    const int Noise = Random() % 3 == 0 ? 0 : static_cast<int>(Random() % ((Paper - Ink) / 4 + 1));
+    std::vector<int> Levels;
+    for (bool Dark = Random() % 2 == 0; Levels.size() < Length; Dark = !Dark)
+        Levels.insert(Levels.end(), 1 + Random() % 8, Dark ? Ink : Paper);
+    Levels.resize(Length);
+    if (Random() % 2 == 0)
+        for (std::size_t X = 1; X + 1 < Length; ++X)
+            Levels[X] = (Levels[X - 1] + 2 * Levels[X] + Levels[X + 1]) / 4;
+    std::vector<std::uint8_t> Gray(Length);
+    for (std::size_t X = 0; X < Length; ++X) {
+        const int Shake = Noise == 0 ? 0 : static_cast<int>(Random() % (2 * Noise + 1)) - Noise;
+        Gray[X] = static_cast<std::uint8_t>(std::clamp(Levels[X] + Shake, 0, 255));
+    }
+    return Gray;
+}
+
+// A hysteresis for a row of Contrast: any real, a whole number, a number of
+// ninths, eighths, ... halves (ties with a mean of up to nine pixels), or 0.
+float RandomHysteresis(std::mt19937& Random, int Contrast)
+{
+    const auto Most = static_cast<unsigned>(Contrast / 3 + 1);
+    switch (Random() % 4) {
+    case 0:
+        return std::uniform_real_distribution<float>(0, static_cast<float>(Most))(Random);
+    case 1:
+        return static_cast<float>(Random() % Most);
+    case 2: {
+        const auto Parts = static_cast<float>(2 + Random() % 8);
+        return static_cast<float>(Random() % (Most * 9)) / Parts;
+    }
+    default:
+        return 0;
+    }
+}
+
+void ExpectEdges(const TEdgeRow& Row, const std::vector<std::uint8_t>& Gray,
+                 const std::vector<double>& Expected)
+{
+    EXPECT_EQ(Row.Length, static_cast<float>(Gray.size()));
+    ASSERT_EQ(Row.Edges.size(), Expected.size());
+    for (std::size_t I = 0; I < Expected.size(); ++I)
+        EXPECT_NEAR(Row.Edges[I], Expected[I], 1e-3) << "edge " << I;
+}
+
+TEST(TolerantRow, EdgesAgainstTheLocalMeanAreItsCrossings)
+{
+    std::mt19937 Random(11);
+    std::vector<std::int32_t> Above;
+    TEdgeRow Row;
+    for (int Trial = 0; Trial < 500; ++Trial) {
+        int Ink, Paper;
+        const auto Gray = RandomBarRow(Random, Ink, Paper);
+        const int Radius = Trial % (MaxLocalMeanRadius + 1);
+        const float Hysteresis = RandomHysteresis(Random, Paper - Ink);
+        SCOPED_TRACE("row " + std::to_string(Trial) + ", radius " + std::to_string(Radius) +
+                     ", hysteresis " + std::to_string(Hysteresis));
+        FindEdgesAgainstLocalMean(Gray.data(), static_cast<std::int32_t>(Gray.size()), Radius,
+                                  Hysteresis, Above, Row);
+        ExpectEdges(Row, Gray,
+                    CrossingsByDefinition(DeparturesFromLocalMean(Gray, Radius), Hysteresis));
+    }
+}
+
+TEST(TolerantRow, EdgesAtALevelAreItsCrossings)
+{
+    std::mt19937 Random(13);
+    TEdgeRow Row;
+    for (int Trial = 0; Trial < 500; ++Trial) {
+        int Ink, Paper;
+        const auto Gray = RandomBarRow(Random, Ink, Paper);
+        // A whole or a half level between ink and paper.
+        const float Level =
+            static_cast<float>(2 * Ink + static_cast<int>(Random() % (2 * (Paper - Ink) + 1))) / 2;
+        const float Hysteresis = RandomHysteresis(Random, Paper - Ink);
+        SCOPED_TRACE("row " + std::to_string(Trial) + ", level " + std::to_string(Level) +
+                     ", hysteresis " + std::to_string(Hysteresis));
+        FindEdgesAtLevel(Gray.data(), static_cast<std::int32_t>(Gray.size()), Level, Hysteresis,
+                         Row);
+        std::vector<double> Departure(Gray.size());
+        for (std::size_t X = 0; X < Gray.size(); ++X)
+            Departure[X] = Gray[X] - static_cast<double>(Level);
+        ExpectEdges(Row, Gray, CrossingsByDefinition(Departure, Hysteresis));
     }
 }
 
