@@ -55,14 +55,17 @@ inline constexpr std::int32_t MaxLocalMeanRadius = 4;
 // The edges of Gray[0 .. Length - 1] where it crosses the mean of the pixels
 // within Radius of each (0 <= Radius <= MaxLocalMeanRadius): the row turns
 // dark when it has gone more than Hysteresis gray levels below that mean,
-// light when as far above, and the edge lies where it crossed. Into Row,
-// replacing what it held. Above is a scratch buffer.
+// light when as far above, and the edge lies where it last crossed the mean:
+// on the straight line between the centres of the pixels either side (a pixel
+// on the mean counts as above it), or at 0 when it has not crossed since the
+// row began. Into Row, replacing what it held. Above is a scratch buffer.
 void FindEdgesAgainstLocalMean(const std::uint8_t* Gray, std::int32_t Length, std::int32_t Radius,
                                float Hysteresis, std::vector<std::int32_t>& Above, TEdgeRow& Row);
 
 // The edges of Gray[0 .. Length - 1] where it crosses Level, a whole or a half
 // gray level (halfway between two levels), each counted once the row has gone
-// more than Hysteresis beyond it. Into Row, replacing what it held.
+// more than Hysteresis beyond it and placed as FindEdgesAgainstLocalMean
+// places a crossing of its mean. Into Row, replacing what it held.
 void FindEdgesAtLevel(const std::uint8_t* Gray, std::int32_t Length, float Level, float Hysteresis,
                       TEdgeRow& Row);
 

@@ -442,7 +442,8 @@ std::vector<std::uint8_t> RandomBarRow(std::mt19937& Random, int& Ink, int& Pape
 }
 
 // A hysteresis for a row of Contrast: any real, a whole number, a number of
-// ninths, eighths, ... halves (ties with a mean of up to nine pixels), or 0.
+// ninths, eighths, ... halves (at a departure from a mean of up to nine pixels,
+// or as near it as a float comes), or 0.
 float RandomHysteresis(std::mt19937& Random, int Contrast)
 {
     const auto Most = static_cast<unsigned>(Contrast / 3 + 1);
