@@ -7,6 +7,7 @@
 #include "cli/Text.h"
 #include "cli/Workers.h"
 #include "decode/Explain.h"
+#include "decode/ReadBarcode.h"
 #include "select/ReadSelection.h"
 #include "select/ReadTolerant.h"
 #include "select/ScanLine.h"

@@ -1,4 +1,6 @@
-#include "decode/TolerantRow.h"
+#include "decode/Edges.h"
+
+#include "decode/TolerantRow.h" // GrayRow and Luma
 
 #include <algorithm>
 #include <cmath>
@@ -135,7 +137,7 @@ void FindCrossings(std::int32_t Length, TLevel Hysteresis, TAbove Above, TEdgeRo
 {
     Row.Edges.clear();
     Row.Length = static_cast<float>(std::max(Length, 0));
-    if (Length < 2)
+    if (Length < 1)
         return;
     bool Dark = false;
     // The last crossing lies between pixels CrossedAt - 1 and CrossedAt; its
@@ -177,6 +179,9 @@ void FindEdgesAgainstLocalMean(const std::uint8_t* Gray, std::int32_t Length, st
     // every count of pixels a window can hold, so that the difference between
     // the pixel and its window's mean is whole. Against the most whole number
     // that Hysteresis times Scale does not exceed, which sets the same bound.
+    // That product is taken in double, where it is exact (a float's 24 bits
+    // times Scale's 12 fit in 53); in float a product just below a whole
+    // number may round up to it, and a departure of that much would not count.
     // With Radius at most MaxLocalMeanRadius, Scale is at most 2,520 and every
     // value fits 32 bits.
     Radius = std::clamp(Radius, 0, MaxLocalMeanRadius);
@@ -212,7 +217,7 @@ void FindEdgesAgainstLocalMean(const std::uint8_t* Gray, std::int32_t Length, st
     for (std::int32_t X = std::max(Radius, Length - Radius); X < Length; ++X)
         AtEnd(X);
     const auto Bound =
-        static_cast<std::int32_t>(std::floor(Hysteresis * static_cast<float>(Scale)));
+        static_cast<std::int32_t>(std::floor(static_cast<double>(Hysteresis) * Scale));
     FindCrossings(
         Length, Bound, [&](std::int32_t X) { return Above[X]; }, Row);
 }

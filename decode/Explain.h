@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 // Lines that show how a decoder sees a row, for a person looking for the test
@@ -21,6 +20,3 @@ struct TRowTrace;
 // match distance, and the test that stopped it (or "read"). Positions are
 // columns, or rows when the line was a column (AlongColumn).
 std::vector<std::string> ExplainTrace(const TRowTrace& Trace, bool AlongColumn);
-
-// Whether Digits are 13 digits whose last is the EAN-13 check digit of the rest.
-bool JanCheckDigitIsValid(std::string_view Digits);

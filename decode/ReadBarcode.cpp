@@ -199,6 +199,19 @@ bool ReadJan(const std::uint8_t* Data, std::int32_t HighIndex, std::string& Text
     return true;
 }
 
+bool JanCheckDigitIsValid(std::string_view Digits)
+{
+    if (Digits.size() != 13)
+        return false;
+    int Sum = 0;
+    for (std::size_t I = 0; I < Digits.size(); ++I) {
+        if (Digits[I] < '0' || Digits[I] > '9')
+            return false;
+        Sum += (Digits[I] - '0') * (I % 2 == 0 ? 1 : 3);
+    }
+    return Sum % 10 == 0;
+}
+
 bool ReadCode39(const std::uint8_t* Data, std::int32_t HighIndex, std::string& Text,
                 std::string& Message)
 {

@@ -34,6 +34,9 @@ std::int32_t ToRunLengths(const TBarcodeData& Cells, TBarcodeData& Widths);
 bool ReadJan(const std::uint8_t* Data, std::int32_t HighIndex, std::string& Text,
              std::string& Message);
 
+// Whether Digits are 13 digits whose last is the EAN-13 check digit of the rest.
+bool JanCheckDigitIsValid(std::string_view Digits);
+
 // The stable code of a decoder's failure message, for scripts that must not
 // match the Japanese text: "no-dark-pixel", "jan-run-count", "jan-left-guard",
 // "jan-prefix", "jan-centre-guard", "jan-right-character", "jan-right-guard",

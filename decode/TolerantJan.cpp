@@ -1,7 +1,7 @@
 // JAN (EAN-13) on an edge row: the symbol is found by its left guard with a
 // quiet zone before it, and each digit is judged against its own width.
 
-#include "decode/Explain.h"
+#include "decode/ReadBarcode.h"
 #include "decode/Symbology.h"
 #include "decode/TolerantRow.h"
 

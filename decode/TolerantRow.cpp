@@ -1,5 +1,7 @@
 #include "decode/TolerantRow.h"
 
+#include "decode/Edges.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "select/ReadTolerant.h"
 
-#include "decode/Explain.h"
+#include "decode/ReadBarcode.h"
 #include "toolkit/Exception.h"
 
 #include <algorithm>

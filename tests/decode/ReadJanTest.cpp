@@ -189,4 +189,29 @@ TEST(FindJanPrefix, MatchesTheFirstDigitParityRows)
     EXPECT_EQ(FindJanPrefix(EvenSecond, 1), '4');
 }
 
+TEST(JanCheckDigitIsValid, OnlyThirteenDigitsEndingInTheirCheckDigitPass)
+{
+    for (const std::string_view Twelve : {"400638133393", "978487234888", "000000000000"}) {
+        const std::string Digits = std::string(Twelve) + JanCheckDigit(Twelve);
+        EXPECT_TRUE(JanCheckDigitIsValid(Digits)) << Digits;
+        // One digit misread, wherever it lies, fails the check.
+        for (std::size_t Place = 0; Place < Digits.size(); ++Place)
+            for (char Digit = '0'; Digit <= '9'; ++Digit) {
+                std::string Misread = Digits;
+                Misread[Place] = Digit;
+                if (Misread != Digits)
+                    EXPECT_FALSE(JanCheckDigitIsValid(Misread)) << Misread;
+            }
+    }
+    const char* const NotThirteenDigits[] = {
+        "",
+        "400638133393",   // the check digit missing
+        "40063813339310", // a digit too many
+        "4:06381333931",  // ':' lies ten codes above '0', '&' ten below: each
+        "4&06381333931",  // weighs as '0' would
+    };
+    for (const char* Text : NotThirteenDigits)
+        EXPECT_FALSE(JanCheckDigitIsValid(Text)) << '"' << Text << '"';
+}
+
 } // namespace

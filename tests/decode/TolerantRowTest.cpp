@@ -1,9 +1,11 @@
 #include "decode/TolerantRow.h"
+#include "decode/Edges.h"
 
 #include "tests/support/SymbolEncoders.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -107,6 +109,11 @@ TEST(TolerantRow, ReadsWhatAPersonCanReadAndNothingElse)
          Code,
          {2, 0, 0, 255, 2, 40},
          ""},
+        {"CODE39 with a right quiet zone of two narrow",
+         TSymbology::Code39,
+         Code,
+         {2, 0, 0, 255, 40, 2},
+         ""},
         {"CODE39 read as JAN", TSymbology::Jan, Code, {2}, ""},
     };
     TTolerantRowReader Reader;
@@ -202,6 +209,29 @@ TEST(TolerantRow, TraceShowsWhereTheReadingStopped)
     EXPECT_EQ(Trace.Characters.back().Character, '?');
 }
 
+TEST(TolerantRow, ACode39StopNeedsItsQuietZone)
+{
+    // "*AB*CD*" holds a stop after "AB", but a gap follows it where a symbol's
+    // end needs a quiet zone. No symbol is there to read: not "AB", whose stop
+    // is followed by more bars; not "CD", whose start has no quiet zone before
+    // it; not "AB*CD", as "*" is no data character.
+    TTolerantRowReader Reader;
+    for (const TPrint& Print : {TPrint{2}, TPrint{1.7, 0.8}}) {
+        SCOPED_TRACE("module " + std::to_string(Print.Module));
+        const auto Gray = GrayOf(Code39("*AB*CD*"), Print);
+        TRowTrace Trace;
+        const auto& Found = Reader.Read(Gray.data(), static_cast<std::int32_t>(Gray.size()),
+                                        TSymbology::Code39, &Trace);
+        EXPECT_TRUE(Found.empty()) << Found.front().Text;
+        // The reading got as far as the stop, and the missing quiet zone stopped it.
+        std::string Characters;
+        for (const auto& Character : Trace.Characters)
+            Characters += Character.Character;
+        EXPECT_EQ(Characters, "*AB*");
+        EXPECT_EQ(Trace.Verdict, "right quiet zone");
+    }
+}
+
 // Every maximal stretch of steps the same way, straight from its definition.
 std::vector<TSlope> SlopesByDefinition(const std::vector<std::uint8_t>& Gray, std::int32_t Least)
 {
@@ -266,6 +296,219 @@ TEST(TolerantRow, EdgesAlternateAndMirror)
     EXPECT_FLOAT_EQ(Mirrored.Edges[2], 5);
     EXPECT_FLOAT_EQ(Mirrored.Edges[3], 8);
     EXPECT_FLOAT_EQ(Mirrored.RunWidth(1), Row.RunWidth(3));
+}
+
+TEST(TolerantRow, ASlopeOfExactlyTheThresholdCounts)
+{
+    // A dip of 50 gray levels: down in one step at 2, up in two steps of 25
+    // whose centre is 5.5.
+    const std::vector<std::uint8_t> Gray = {200, 200, 150, 150, 150, 175, 200, 200};
+    const auto Length = static_cast<std::int32_t>(Gray.size());
+    std::vector<TSlope> Slopes;
+    FindSlopes(Gray.data(), Length, 51, Slopes);
+    EXPECT_TRUE(Slopes.empty());
+    FindSlopes(Gray.data(), Length, 50, Slopes);
+    ASSERT_EQ(Slopes.size(), 2u);
+
+    struct TThresholdCase {
+        float Threshold;
+        std::vector<float> Edges;
+    };
+    const TThresholdCase Cases[] = {
+        {50, {2, 5.5f}},
+        {std::nextafter(50.0f, 51.0f), {}},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE("threshold " + std::to_string(Case.Threshold));
+        TEdgeRow Row;
+        EdgesOfSlopes(Slopes, Length, Case.Threshold, Row);
+        ASSERT_EQ(Row.Edges.size(), Case.Edges.size());
+        for (std::size_t I = 0; I < Row.Edges.size(); ++I)
+            EXPECT_FLOAT_EQ(Row.Edges[I], Case.Edges[I]);
+    }
+}
+
+// A single pixel Depth gray levels below a row of 200, at Place.
+std::vector<std::uint8_t> Dip(std::int32_t Length, std::int32_t Place, std::int32_t Depth)
+{
+    std::vector<std::uint8_t> Gray(static_cast<std::size_t>(Length), 200);
+    Gray[static_cast<std::size_t>(Place)] = static_cast<std::uint8_t>(200 - Depth);
+    return Gray;
+}
+
+TEST(TolerantRow, ADepartureOfExactlyTheHysteresisIsNoEdge)
+{
+    // A pixel that lies exactly Hysteresis below its reference leaves the row
+    // light; a hair less hysteresis and it is dark. Against the local mean
+    // this is tried with the pixel at every distance from the row's start up
+    // to the radius, so in a window of every size the mean can have.
+    for (std::int32_t Radius = 1; Radius <= MaxLocalMeanRadius; ++Radius) {
+        const std::int32_t Length = 4 * Radius + 3;
+        for (std::int32_t Place = 0; Place <= Radius; ++Place) {
+            const std::int32_t Window = Place + 1 + Radius;
+            // The pixel lies 8 * Window below the others, so 8 * (Window - 1)
+            // below the mean of its window.
+            const auto Gray = Dip(Length, Place, 8 * Window);
+            const auto Departure = static_cast<float>(8 * (Window - 1));
+            SCOPED_TRACE("radius " + std::to_string(Radius) + ", window " + std::to_string(Window));
+            std::vector<std::int32_t> Above;
+            TEdgeRow Row;
+            FindEdgesAgainstLocalMean(Gray.data(), Length, Radius, Departure, Above, Row);
+            EXPECT_TRUE(Row.Edges.empty());
+            FindEdgesAgainstLocalMean(Gray.data(), Length, Radius, std::nextafter(Departure, 0.0f),
+                                      Above, Row);
+            ASSERT_FALSE(Row.Edges.empty());
+            EXPECT_NEAR(Row.Edges[0], Place, 1);
+        }
+    }
+    // Against a level, whole or half, 40 below the row: the pixel lies 30 or
+    // 30.5 below it, and the row after it far enough above to turn light.
+    for (const float Level : {160.0f, 160.5f}) {
+        SCOPED_TRACE("level " + std::to_string(Level));
+        const auto Gray = Dip(9, 4, 70);
+        const float Departure = Level - static_cast<float>(Gray[4]);
+        TEdgeRow Row;
+        FindEdgesAtLevel(Gray.data(), 9, Level, Departure, Row);
+        EXPECT_TRUE(Row.Edges.empty());
+        FindEdgesAtLevel(Gray.data(), 9, Level, std::nextafter(Departure, 0.0f), Row);
+        ASSERT_EQ(Row.Edges.size(), 2u);
+        EXPECT_NEAR(Row.Edges[0], 4, 0.5);
+        EXPECT_NEAR(Row.Edges[1], 5, 0.5);
+    }
+}
+
+// The edges of a row whose pixel X lies Departure[X] gray levels above a
+// reference, straight from their definition. The row, light at first, turns
+// dark where it lies more than Hysteresis below the reference and light again
+// where it lies more than Hysteresis above. Each turn is placed where the row
+// last crossed the reference: on the straight line between the centres of
+// the two pixels either side, a pixel on the reference counting as above it;
+// a row that has lain below the reference from its first pixel turns at 0.
+std::vector<double> CrossingsByDefinition(const std::vector<double>& Departure, double Hysteresis)
+{
+    std::vector<double> Edges;
+    bool Dark = false;
+    double Crossed = 0;
+    for (std::size_t X = 0; X < Departure.size(); ++X) {
+        if (X > 0 && (Departure[X - 1] >= 0) != (Departure[X] >= 0))
+            Crossed =
+                static_cast<double>(X) - 0.5 + Departure[X - 1] / (Departure[X - 1] - Departure[X]);
+        if (Dark ? Departure[X] > Hysteresis : Departure[X] < -Hysteresis) {
+            Edges.push_back(Crossed);
+            Dark = !Dark;
+        }
+    }
+    return Edges;
+}
+
+// How far each pixel lies above the mean of the pixels of the row within
+// Radius of it.
+std::vector<double> DeparturesFromLocalMean(const std::vector<std::uint8_t>& Gray, int Radius)
+{
+    const auto Length = static_cast<int>(Gray.size());
+    std::vector<double> Departure(Gray.size());
+    for (int X = 0; X < Length; ++X) {
+        double Sum = 0;
+        int Count = 0;
+        for (int Y = std::max(X - Radius, 0); Y <= std::min(X + Radius, Length - 1); ++Y, ++Count)
+            Sum += Gray[Y];
+        Departure[X] = Gray[X] - Sum / Count;
+    }
+    return Departure;
+}
+
+// Bars and spaces of random widths between two random levels, at times
+// smoothed, with noise: sharp and slow crossings, ripples and flat stretches
+// all come up. Some rows are as short as a window or shorter.
+std::vector<std::uint8_t> RandomBarRow(std::mt19937& Random, int& Ink, int& Paper)
+{
+    const std::size_t Length = Random() % 4 == 0 ? Random() % 12 : 12 + Random() % 300;
+    Ink = static_cast<int>(Random() % 200);
+    Paper = Ink + 8 + static_cast<int>(Random() % static_cast<unsigned>(248 - Ink));
+    const int Noise = Random() % 3 == 0 ? 0 : static_cast<int>(Random() % ((Paper - Ink) / 4 + 1));
+    std::vector<int> Levels;
+    for (bool Dark = Random() % 2 == 0; Levels.size() < Length; Dark = !Dark)
+        Levels.insert(Levels.end(), 1 + Random() % 8, Dark ? Ink : Paper);
+    Levels.resize(Length);
+    if (Random() % 2 == 0)
+        for (std::size_t X = 1; X + 1 < Length; ++X)
+            Levels[X] = (Levels[X - 1] + 2 * Levels[X] + Levels[X + 1]) / 4;
+    std::vector<std::uint8_t> Gray(Length);
+    for (std::size_t X = 0; X < Length; ++X) {
+        const int Shake = Noise == 0 ? 0 : static_cast<int>(Random() % (2 * Noise + 1)) - Noise;
+        Gray[X] = static_cast<std::uint8_t>(std::clamp(Levels[X] + Shake, 0, 255));
+    }
+    return Gray;
+}
+
+// A hysteresis for a row of Contrast: any real, a whole number, a number of
+// ninths, eighths, ... halves (at a departure from a mean of up to nine pixels,
+// or as near it as a float comes), or 0.
+float RandomHysteresis(std::mt19937& Random, int Contrast)
+{
+    const auto Most = static_cast<unsigned>(Contrast / 3 + 1);
+    switch (Random() % 4) {
+    case 0:
+        return std::uniform_real_distribution<float>(0, static_cast<float>(Most))(Random);
+    case 1:
+        return static_cast<float>(Random() % Most);
+    case 2: {
+        const auto Parts = static_cast<float>(2 + Random() % 8);
+        return static_cast<float>(Random() % (Most * 9)) / Parts;
+    }
+    default:
+        return 0;
+    }
+}
+
+void ExpectEdges(const TEdgeRow& Row, const std::vector<std::uint8_t>& Gray,
+                 const std::vector<double>& Expected)
+{
+    EXPECT_EQ(Row.Length, static_cast<float>(Gray.size()));
+    ASSERT_EQ(Row.Edges.size(), Expected.size());
+    for (std::size_t I = 0; I < Expected.size(); ++I)
+        EXPECT_NEAR(Row.Edges[I], Expected[I], 1e-3) << "edge " << I;
+}
+
+TEST(TolerantRow, EdgesAgainstTheLocalMeanAreItsCrossings)
+{
+    std::mt19937 Random(11);
+    std::vector<std::int32_t> Above;
+    TEdgeRow Row;
+    for (int Trial = 0; Trial < 500; ++Trial) {
+        int Ink, Paper;
+        const auto Gray = RandomBarRow(Random, Ink, Paper);
+        const int Radius = Trial % (MaxLocalMeanRadius + 1);
+        const float Hysteresis = RandomHysteresis(Random, Paper - Ink);
+        SCOPED_TRACE("row " + std::to_string(Trial) + ", radius " + std::to_string(Radius) +
+                     ", hysteresis " + std::to_string(Hysteresis));
+        FindEdgesAgainstLocalMean(Gray.data(), static_cast<std::int32_t>(Gray.size()), Radius,
+                                  Hysteresis, Above, Row);
+        ExpectEdges(Row, Gray,
+                    CrossingsByDefinition(DeparturesFromLocalMean(Gray, Radius), Hysteresis));
+    }
+}
+
+TEST(TolerantRow, EdgesAtALevelAreItsCrossings)
+{
+    std::mt19937 Random(13);
+    TEdgeRow Row;
+    for (int Trial = 0; Trial < 500; ++Trial) {
+        int Ink, Paper;
+        const auto Gray = RandomBarRow(Random, Ink, Paper);
+        // A whole or a half level between ink and paper.
+        const float Level =
+            static_cast<float>(2 * Ink + static_cast<int>(Random() % (2 * (Paper - Ink) + 1))) / 2;
+        const float Hysteresis = RandomHysteresis(Random, Paper - Ink);
+        SCOPED_TRACE("row " + std::to_string(Trial) + ", level " + std::to_string(Level) +
+                     ", hysteresis " + std::to_string(Hysteresis));
+        FindEdgesAtLevel(Gray.data(), static_cast<std::int32_t>(Gray.size()), Level, Hysteresis,
+                         Row);
+        std::vector<double> Departure(Gray.size());
+        for (std::size_t X = 0; X < Gray.size(); ++X)
+            Departure[X] = Gray[X] - static_cast<double>(Level);
+        ExpectEdges(Row, Gray, CrossingsByDefinition(Departure, Hysteresis));
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 // Right and Bottom; the rest: gray levels, repeated to fill the picture.
 
 #include "decode/Explain.h"
+#include "decode/ReadBarcode.h"
 #include "select/ReadTolerant.h"
 
 #include <cstdlib>
