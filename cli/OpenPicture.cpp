@@ -1,8 +1,8 @@
 #include "cli/OpenPicture.h"
 
+#include "base/Exception.h"
 #include "cli/PngPicture.h"
 #include "cli/QtPictures.h"
-#include "toolkit/Exception.h"
 
 #include <dlfcn.h>
 #include <unistd.h>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cli/PictureFile.h"
-#include "toolkit/Exception.h"
+#include "base/Exception.h"
 
 #include <memory>
 #include <string>

@@ -1,8 +1,10 @@
 #include "cli/PictureSource.h"
 
+#include "base/PictureLimits.h"
+
+#include "base/Exception.h"
 #include "cli/RowConversion.h"
 #include "decode/TolerantRow.h"
-#include "toolkit/Exception.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -15,12 +17,7 @@
 
 namespace {
 
-// What Qt's image readers may allocate for one picture, in bytes: standard
-// input and plain bitmaps are held to it too.
-qint64 AllocationLimit()
-{
-    return qint64{QImageReader::allocationLimit()} * 1024 * 1024;
-}
+constexpr qint64 LimitInMegabytes = PictureByteLimit / (1024 * 1024);
 
 // All of standard input, refused once it passes the allocation limit.
 QByteArray ReadStandardInput()
@@ -29,7 +26,7 @@ QByteArray ReadStandardInput()
     if (!Input.open(stdin, QIODevice::ReadOnly))
         RaisePictureError("-", "cannot read standard input");
     QByteArray Bytes;
-    const qint64 Limit = AllocationLimit();
+    const qint64 Limit = PictureByteLimit;
     constexpr qint64 Chunk = 1 << 20;
     while (true) {
         const QByteArray Read = Input.read(Chunk);
@@ -38,7 +35,7 @@ QByteArray ReadStandardInput()
         if (Bytes.size() + Read.size() > Limit)
             RaisePictureError("-", QString("standard input holds more than %1 MB, the most a "
                                            "picture may take")
-                                       .arg(QImageReader::allocationLimit()));
+                                       .arg(LimitInMegabytes));
         Bytes += Read;
     }
     return Bytes;
@@ -58,12 +55,12 @@ TPictureSource::TPictureSource(const std::string& File)
     const auto Layout = BitmapLayout(FDevice->peek(64));
     // A plain bitmap read row by row is held to the limit of a decoded picture,
     // as Qt's readers hold every other format.
-    if (Layout && Layout->Width * Layout->Height > AllocationLimit() / 4)
+    if (Layout && !PictureFitsLimit(Layout->Width, Layout->Height))
         RaisePictureError(File,
                           QString("the picture is too large: %1 x %2 pixels take more than %3 MB")
                               .arg(Layout->Width)
                               .arg(Layout->Height)
-                              .arg(QImageReader::allocationLimit()));
+                              .arg(LimitInMegabytes));
     if (IsPlain(Layout)) {
         FLayout = *Layout;
         FWidth = static_cast<std::int32_t>(Layout->Width);

@@ -1,5 +1,6 @@
 #include "cli/PngPicture.h"
 
+#include "base/PictureLimits.h"
 #include "cli/RowConversion.h"
 #include "decode/TolerantRow.h"
 
@@ -143,8 +144,6 @@ bool Prepare(TPngReading& Reading, TPngPicture& Picture, std::size_t& Channels)
     const bool Transparency = png_get_valid(Png, Info, PNG_INFO_tRNS);
     if (Depth > 8 || (Transparency && Colour != PNG_COLOR_TYPE_PALETTE))
         return false;
-    // Qt holds gray and palettes in a byte a pixel, colour with alpha in four.
-    long long QtBytesPerPixel = 1;
     Channels = 1;
     switch (Colour) {
     case PNG_COLOR_TYPE_GRAY:
@@ -153,7 +152,6 @@ bool Prepare(TPngReading& Reading, TPngPicture& Picture, std::size_t& Channels)
         break;
     case PNG_COLOR_TYPE_GRAY_ALPHA:
         Picture.Kind = TPngKind::Gray;
-        QtBytesPerPixel = 4;
         Channels = 2;
         break;
     case PNG_COLOR_TYPE_PALETTE: {
@@ -186,15 +184,13 @@ bool Prepare(TPngReading& Reading, TPngPicture& Picture, std::size_t& Channels)
     case PNG_COLOR_TYPE_RGB:
     case PNG_COLOR_TYPE_RGB_ALPHA:
         Picture.Kind = TPngKind::Rgb;
-        QtBytesPerPixel = 4;
         Channels = Colour == PNG_COLOR_TYPE_RGB ? 3 : 4;
         png_set_bgr(Png);
         break;
     default:
         return false;
     }
-    if (Width == 0 || Height == 0 ||
-        static_cast<long long>(Width) * Height * QtBytesPerPixel > PlainPngByteLimit)
+    if (Width == 0 || Height == 0 || !PictureFitsLimit(Width, Height))
         return false;
     png_set_interlace_handling(Png);
     png_read_update_info(Png, Info);

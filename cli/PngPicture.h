@@ -5,17 +5,13 @@
 #include <memory>
 #include <string>
 
-// The most a picture read by ReadPlainPng may take in memory, held as Qt's
-// readers hold it, in bytes: what Qt's readers allow by default.
-inline constexpr long long PlainPngByteLimit = 256LL * 1024 * 1024;
-
 // Reads a PNG of the plainest kinds straight with libpng, so that reading it
 // needs no Qt: 8 bits a sample or fewer; gray, a palette or RGB, with an alpha
 // channel or not, and a palette with alpha too (no single transparent colour
 // of gray or RGB). Its pixels are those Qt's PNG reader gives for the same
 // file, composed onto white as Qt's painter composes them.
 // Null when the file is anything else, or anything at all is amiss: not a
-// regular file, not a PNG, of another kind, larger than PlainPngByteLimit,
+// regular file, not a PNG, of another kind, larger than PictureByteLimit allows,
 // damaged, or libpng warns about it. The caller then hands it to Qt's readers,
 // which read it or say what is wrong with it; nothing is written to standard
 // error meanwhile.

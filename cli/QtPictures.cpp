@@ -1,7 +1,7 @@
 #include "cli/QtPictures.h"
 
+#include "base/Exception.h"
 #include "cli/PictureSource.h"
-#include "toolkit/Exception.h"
 
 #include <QtGlobal>
 

@@ -1,6 +1,7 @@
 // barcode-scan: reads a barcode out of picture files, as the window reads the
 // selection it shows, without a window.
 
+#include "base/Exception.h"
 #include "cli/CommandLine.h"
 #include "cli/Json.h"
 #include "cli/OpenPicture.h"
@@ -11,7 +12,6 @@
 #include "select/ReadSelection.h"
 #include "select/ReadTolerant.h"
 #include "select/ScanLine.h"
-#include "toolkit/Exception.h"
 
 #include <algorithm>
 #include <cctype>
@@ -324,9 +324,8 @@ std::vector<std::string> Explanation(const TOptions& Options, TReaders& Readers,
     return Lines;
 }
 
-TFileReport ScanFile(const std::string& File, const TOptions& Options, TReaders& Readers)
+TFileReport ReadFile(const std::string& File, const TOptions& Options, TReaders& Readers)
 {
-    LibraryMessages.clear();
     std::unique_ptr<TPictureFile> Picture;
     TStandardErrorCapture Capture;
     try {
@@ -382,6 +381,20 @@ TFileReport ScanFile(const std::string& File, const TOptions& Options, TReaders&
     }
     Report.Status = Read.Status == TSelectionRead::TStatus::Decoded ? Decoded : NotDecoded;
     return Report;
+}
+
+// One file's report. Memory running out while it is read is that file's error
+// alone: what it allocated is freed as the error unwinds, and reading goes on
+// with the next file.
+TFileReport ScanFile(const std::string& File, const TOptions& Options, TReaders& Readers)
+{
+    LibraryMessages.clear();
+    try {
+        return ReadFile(File, Options, Readers);
+    } catch (const std::bad_alloc&) {
+        LibraryMessages.clear();
+        return Unreadable(File, Options, "Out of memory", "out-of-memory");
+    }
 }
 
 // Whether the three standard descriptors are fit to use. One that is closed

@@ -3,7 +3,7 @@
 #include "decode/ReadBarcode.h"
 #include "decode/Symbology.h"
 #include "decode/TolerantRow.h"
-#include "toolkit/Exception.h"
+#include "base/Exception.h"
 
 #include <cstdio>
 #include <optional>

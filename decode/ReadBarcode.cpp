@@ -2,7 +2,7 @@
 
 #include "decode/Symbology.h"
 
-#include "toolkit/Checked.h"
+#include "base/Checked.h"
 
 #include <algorithm>
 #include <array>

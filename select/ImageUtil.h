@@ -1,7 +1,7 @@
 #pragma once
 
 #include "toolkit/Events.h"
-#include "toolkit/Types.h"
+#include "base/Types.h"
 
 #include <cstdint>
 

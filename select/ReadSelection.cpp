@@ -1,7 +1,7 @@
 #include "select/ReadSelection.h"
 
 #include "select/ScanLine.h"
-#include "toolkit/Checked.h"
+#include "base/Checked.h"
 
 #include <new>
 #include <utility>

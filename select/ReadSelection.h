@@ -1,7 +1,7 @@
 #pragma once
 
 #include "decode/ReadBarcode.h"
-#include "toolkit/Types.h"
+#include "base/Types.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,7 +1,7 @@
 #include "select/ReadTolerant.h"
 
 #include "decode/ReadBarcode.h"
-#include "toolkit/Exception.h"
+#include "base/Exception.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "select/ScanLine.h"
 
-#include "toolkit/Checked.h"
+#include "base/Checked.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 #include "toolkit/Application.h"
 
-#include "toolkit/Exception.h"
+#include "base/Exception.h"
 
 #include <QMessageBox>
 #include <QSettings>

@@ -1,6 +1,6 @@
 #include "toolkit/Graphics.h"
 
-#include "toolkit/Checked.h"
+#include "base/Checked.h"
 
 #include <QPainter>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "toolkit/Types.h"
+#include "base/Types.h"
 
 #include <QColor>
 #include <QFont>

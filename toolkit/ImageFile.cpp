@@ -1,12 +1,14 @@
 #include "toolkit/ImageFile.h"
 
-#include "toolkit/Exception.h"
+#include "base/Exception.h"
+#include "base/PictureLimits.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -96,35 +98,101 @@ qint64 JpegScans(QIODevice& Device)
     return Scans;
 }
 
-// Where a PNG's chunk, up to its end chunk, claims more bytes than the whole
-// device holds: {offset of the chunk, bytes it claims}. Qt's reader allocates
-// what a chunk claims, up to 2 GB, before it finds the file too short to fill
-// it; a chunk merely cut short is left to it, and to libpng's own message.
-// Read from the device's start and left there.
-std::optional<std::pair<qint64, qint64>> PngChunkBeyondFile(QIODevice& Device)
+// The signatures of the formats made of PNG's chunks: PNG, MNG (animations
+// of PNG and JNG frames) and JNG (JPEG with an alpha channel).
+const struct {
+    QByteArray Signature;
+    const char* Name;
+} ChunkedFormats[] = {
+    {QByteArray("\x89PNG\r\n\x1A\n", 8), "PNG"},
+    {QByteArray("\x8AMNG\r\n\x1A\n", 8), "MNG"},
+    {QByteArray("\x8BJNG\r\n\x1A\n", 8), "JNG"},
+};
+
+// The CRC-32 of Bytes, as PNG's chunks carry it.
+qint64 Crc32(const QByteArray& Bytes)
+{
+    quint32 Crc = 0xFFFFFFFFu;
+    for (const char Byte : Bytes) {
+        Crc ^= static_cast<unsigned char>(Byte);
+        for (int Bit = 0; Bit < 8; ++Bit)
+            Crc = Crc & 1 ? 0xEDB88320u ^ (Crc >> 1) : Crc >> 1;
+    }
+    return Crc ^ 0xFFFFFFFFu;
+}
+
+// What is wrong with a picture made of PNG's chunks, found before any is
+// decoded, or empty when nothing is:
+// - a chunk that claims more bytes than the whole device holds: Qt's reader
+//   allocates what a chunk claims, up to 2 GB, before it finds the file too
+//   short to fill it (a chunk merely cut short is left to it, and to libpng's
+//   own message);
+// - a header chunk (PNG's or JNG's image, MNG's frame) whose size passes the
+//   allocation limit: the MNG reader decodes each embedded image at its own
+//   size, whatever the frame's, without asking Qt's limit.
+// The chunk headers are read in blocks, so that millions of small chunks cost
+// a few reads, not a seek each. Read from the device's start and left there.
+QString ChunkedPictureProblem(QIODevice& Device, const char* FormatName)
 {
     const qint64 Size = Device.size();
-    constexpr qint64 Signature = 8, Header = 8, Checksum = 4;
-    std::optional<std::pair<qint64, qint64>> Beyond;
+    constexpr qint64 Signature = 8, Header = 8, Checksum = 4, BlockSize = 1 << 16;
+    QByteArray Block;
+    qint64 BlockStart = 0;
+    // The Count bytes at At, or fewer at the device's end.
+    const auto BytesAt = [&](qint64 At, qint64 Count) {
+        if (At < BlockStart || At + Count > BlockStart + Block.size()) {
+            if (!Device.seek(At))
+                return QByteArray();
+            Block = Device.read(std::max(Count, BlockSize));
+            BlockStart = At;
+        }
+        return Block.mid(At - BlockStart, Count);
+    };
+    const auto Big = [](const QByteArray& Bytes, int Offset) {
+        return qint64{qFromBigEndian<quint32>(Bytes.constData() + Offset)};
+    };
+    QString Problem;
     for (qint64 At = Signature; At + Header <= Size;) {
-        if (!Device.seek(At))
-            break;
-        const QByteArray Head = Device.read(Header);
+        const QByteArray Head = BytesAt(At, Header);
         if (Head.size() < Header)
             break;
-        qint64 Length = 0;
-        for (int I = 0; I < 4; ++I)
-            Length = Length << 8 | static_cast<unsigned char>(Head[I]);
+        const qint64 Length = Big(Head, 0);
+        const QByteArray Type = Head.mid(4);
         if (Length > Size) {
-            Beyond = {{At, Length}};
+            Problem = QString("the %1 is damaged: its chunk at byte %2 claims %3 bytes, more "
+                              "than the whole file holds")
+                          .arg(FormatName)
+                          .arg(At)
+                          .arg(Length);
             break;
         }
-        if (Head.mid(4) == "IEND")
+        // libpng refuses a header chunk that fails its checksum, with a message
+        // that says so; the MNG reader takes it all the same.
+        const bool IsHeader = Type == "IHDR" || Type == "JHDR" || Type == "MHDR";
+        const QByteArray Checked = IsHeader && Length >= 8 && Length <= 64
+                                       ? BytesAt(At + 4, 4 + Length + Checksum)
+                                       : QByteArray();
+        if (Checked.size() == 4 + Length + Checksum &&
+            (std::strcmp(FormatName, "PNG") != 0 ||
+             Crc32(Checked.first(4 + Length)) == Big(Checked, 4 + static_cast<int>(Length)))) {
+            const QByteArray Dimensions = Checked.mid(4, 8);
+            if (!PictureFitsLimit(Big(Dimensions, 0), Big(Dimensions, 4))) {
+                Problem = QString("the picture is too large: its %1 chunk at byte %2 gives %3 x %4 "
+                                  "pixels, which take more than %5 MB")
+                              .arg(QString::fromLatin1(Type))
+                              .arg(At)
+                              .arg(Big(Dimensions, 0))
+                              .arg(Big(Dimensions, 4))
+                              .arg(PictureByteLimit / (1024 * 1024));
+                break;
+            }
+        }
+        if (Type == (std::strcmp(FormatName, "MNG") == 0 ? "MEND" : "IEND"))
             break;
         At += Header + Length + Checksum;
     }
     Device.seek(0);
-    return Beyond;
+    return Problem;
 }
 
 // The format that the first bytes of a picture name, for the formats whose
@@ -165,13 +233,11 @@ QImage ReadPicture(QIODevice& Device, const std::string& Name, const char* Forma
                                         .arg(Scans)
                                         .arg(MaxJpegScans));
     }
-    if (!Device.isSequential() && Device.peek(8) == QByteArray("\x89PNG\r\n\x1A\n", 8)) {
-        if (const auto Beyond = PngChunkBeyondFile(Device))
-            RaisePictureError(Name, QString("the PNG is damaged: its chunk at byte %1 claims %2 "
-                                            "bytes, more than the whole file holds")
-                                        .arg(Beyond->first)
-                                        .arg(Beyond->second));
-    }
+    for (const auto& Chunked : ChunkedFormats)
+        if (!Device.isSequential() && Device.peek(8) == Chunked.Signature)
+            if (const QString Problem = ChunkedPictureProblem(Device, Chunked.Name);
+                !Problem.isEmpty())
+                RaisePictureError(Name, Problem);
     const auto Layout = BitmapLayout(Device.peek(64));
     const qint64 Needed = Layout ? Layout->UncompressedBytes() : 0;
     if (Needed == std::numeric_limits<qint64>::max())
@@ -182,11 +248,24 @@ QImage ReadPicture(QIODevice& Device, const std::string& Name, const char* Forma
             QString("the bitmap is cut short (%1 of %2 bytes)").arg(Device.size()).arg(Needed));
     if (!Format)
         Format = FormatBySignature(Device.peek(16));
+    static const bool LimitSet = [] {
+        QImageReader::setAllocationLimit(static_cast<int>(PictureByteLimit / (1024 * 1024)));
+        return true;
+    }();
+    (void)LimitSet;
     // With the format known, only its reader is asked; Qt would otherwise load
     // every plugin to ask each whether it can read the picture.
     QImageReader Reader(&Device, Format);
     Reader.setAutoDetectImageFormat(Format == nullptr);
     Reader.setDecideFormatFromContent(Format == nullptr);
+    // Held to the limit before decoding, whatever the format's reader does.
+    if (const QSize Size = Reader.size();
+        Size.isValid() && !PictureFitsLimit(Size.width(), Size.height()))
+        RaisePictureError(Name, QString("the picture is too large: %1 x %2 pixels take more than "
+                                        "%3 MB")
+                                    .arg(Size.width())
+                                    .arg(Size.height())
+                                    .arg(PictureByteLimit / (1024 * 1024)));
     QImage Picture = Reader.read();
     if (Picture.isNull())
         RaisePictureError(Name, Reader.errorString());

@@ -1,6 +1,6 @@
 #include "toolkit/Picture.h"
 
-#include "toolkit/Exception.h"
+#include "base/Exception.h"
 #include "toolkit/ImageFile.h"
 
 #include <QFileInfo>

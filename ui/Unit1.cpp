@@ -2,7 +2,7 @@
 
 #include "select/ImageUtil.h"
 #include "select/ReadSelection.h"
-#include "toolkit/Exception.h"
+#include "base/Exception.h"
 #include "toolkit/Graphics.h"
 #include "toolkit/PaintBox.h"
 #include "toolkit/Picture.h"

@@ -3,6 +3,7 @@
 #include "tests/support/ZintPictures.h"
 
 #include <QBuffer>
+#include <QDataStream>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <QProcess>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <csignal>
 #include <cstring>
@@ -793,6 +795,7 @@ QString SparseWideBitmap(const QString& Name, qint32 Width)
 struct TMeasuredRun {
     int Status;
     long long ResidentKilobytes; // at most, over the run
+    double SystemSeconds;        // spent in the system's calls
 };
 
 TMeasuredRun MeasuredScan(const QStringList& Arguments)
@@ -802,16 +805,45 @@ TMeasuredRun MeasuredScan(const QStringList& Arguments)
                    QStringList{"-c",
                                "import resource, subprocess, sys\n"
                                "run = subprocess.run(sys.argv[1:], capture_output=True)\n"
-                               "print(run.returncode, "
-                               "resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)",
+                               "usage = resource.getrusage(resource.RUSAGE_CHILDREN)\n"
+                               "print(run.returncode, usage.ru_maxrss, usage.ru_stime)",
                                BARCODE_SCAN} +
                        Arguments);
     EXPECT_TRUE(Measured.waitForFinished(60000));
     const QStringList Figures = QString::fromUtf8(Measured.readAllStandardOutput()).split(' ');
-    EXPECT_EQ(Figures.size(), 2);
-    if (Figures.size() != 2)
-        return {-1, -1};
-    return {Figures[0].toInt(), Figures[1].trimmed().toLongLong()};
+    EXPECT_EQ(Figures.size(), 3);
+    if (Figures.size() != 3)
+        return {-1, -1, -1};
+    return {Figures[0].toInt(), Figures[1].toLongLong(), Figures[2].trimmed().toDouble()};
+}
+
+// A PNG of Width x Height white gray pixels, with Extra before its pixels.
+QByteArray GrayPng(quint32 Width, quint32 Height, const QByteArray& Extra = {})
+{
+    const auto Chunk = [](const char* Kind, const QByteArray& Data) {
+        QByteArray Written;
+        QDataStream Out(&Written, QIODevice::WriteOnly);
+        Out << static_cast<quint32>(Data.size());
+        const QByteArray Checked = QByteArray(Kind) + Data;
+        Out.writeRawData(Checked.constData(), static_cast<int>(Checked.size()));
+        Out << static_cast<quint32>(crc32(0, reinterpret_cast<const Bytef*>(Checked.constData()),
+                                          static_cast<uInt>(Checked.size())));
+        return Written;
+    };
+    QByteArray Header;
+    QDataStream Out(&Header, QIODevice::WriteOnly);
+    Out << Width << Height << quint8{8} << quint8{0} << quint8{0} << quint8{0} << quint8{0};
+    QByteArray Row(1 + Width, '\xFF');
+    Row[0] = 0; // no filter
+    QByteArray Pixels;
+    Pixels.reserve(static_cast<qsizetype>(Row.size()) * Height);
+    for (quint32 Y = 0; Y < Height; ++Y)
+        Pixels += Row;
+    // zlib's stream: qCompress puts four bytes of length before it.
+    const QByteArray Compressed = qCompress(Pixels, 9).mid(4);
+    QByteArray Png("\x89PNG\r\n\x1A\n", 8);
+    Png += Chunk("IHDR", Header) + Extra + Chunk("IDAT", Compressed) + Chunk("IEND", {});
+    return Png;
 }
 
 TEST_F(BarcodeScanTest, HostileInputIsRefusedAtOnce)
@@ -863,6 +895,47 @@ TEST_F(BarcodeScanTest, HostileInputIsRefusedAtOnce)
         EXPECT_LT(Run.ResidentKilobytes, 150 * 1024);
     }
     EXPECT_TRUE(Scan({Claiming}).Err.contains("the PNG is damaged"));
+
+    // Two million empty pixel chunks: the chunks are walked by blocks, not by
+    // a seek and a read each.
+    QByteArray EmptyChunks;
+    for (int I = 0; I < 2000000; ++I)
+        EmptyChunks += QByteArray::fromHex("0000000049444154"
+                                           "35af061e");
+    const QString Chunky = PicturePath("scan-chunky.png");
+    QFile ChunkyFile(Chunky);
+    ASSERT_TRUE(ChunkyFile.open(QIODevice::WriteOnly));
+    ChunkyFile.write(GrayPng(100, 100, EmptyChunks));
+    ChunkyFile.close();
+    const TMeasuredRun Chunks = MeasuredScan({Chunky});
+    EXPECT_EQ(Chunks.Status, 1);
+    EXPECT_LT(Chunks.SystemSeconds, 1.0);
+}
+
+// Memory that runs out while a file is read is that file's error: one line,
+// status 2, and the files after it are still read, in the same process.
+TEST_F(BarcodeScanTest, OutOfMemoryIsOneFilesError)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the cap allows";
+#endif
+    const QString Large = PicturePath("scan-large-gray.png");
+    QFile File(Large);
+    ASSERT_TRUE(File.open(QIODevice::WriteOnly));
+    File.write(GrayPng(5000, 5000));
+    File.close();
+    const QString Png = PicturePath("scan-ean-after.png");
+    ASSERT_TRUE(QImage(Ean).convertToFormat(QImage::Format_Grayscale8).save(Png));
+
+    QProcess Capped;
+    Capped.start("prlimit", {"--as=" + QString::number(30 * 1024 * 1024), BARCODE_SCAN,
+                             "--tolerant", "-j", "1", Large, Png});
+    ASSERT_TRUE(Capped.waitForFinished(30000));
+    EXPECT_EQ(Capped.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(Capped.exitCode(), 2);
+    EXPECT_EQ(QString::fromUtf8(Capped.readAllStandardOutput()), Png + ": 4006381333931\n");
+    EXPECT_EQ(QString::fromUtf8(Capped.readAllStandardError()),
+              "barcode-scan: \"" + Large + "\": Out of memory\n");
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "decode/ReadBarcode.h"
 #include "tests/support/SymbolEncoders.h"
-#include "toolkit/Exception.h"
+#include "base/Exception.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "decode/ReadBarcode.h"
-#include "toolkit/Exception.h"
+#include "base/Exception.h"
 
 #include <gtest/gtest.h>
 

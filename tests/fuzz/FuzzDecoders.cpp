@@ -5,7 +5,7 @@
 // decoders' deeper tests.
 
 #include "decode/ReadBarcode.h"
-#include "toolkit/Exception.h"
+#include "base/Exception.h"
 
 #include <algorithm>
 #include <cstdlib>

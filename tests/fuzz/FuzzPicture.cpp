@@ -9,7 +9,7 @@
 #include "cli/PngPicture.h"
 #include "decode/TolerantRow.h"
 #include "select/ReadSelection.h"
-#include "toolkit/Exception.h"
+#include "base/Exception.h"
 #include "toolkit/Picture.h"
 
 #include <QDir>

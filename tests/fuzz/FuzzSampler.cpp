@@ -5,7 +5,7 @@
 
 #include "select/ScanLine.h"
 #include "tests/support/ExtendedGray.h"
-#include "toolkit/Exception.h"
+#include "base/Exception.h"
 
 #include <cstdlib>
 #include <cstring>

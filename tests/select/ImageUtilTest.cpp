@@ -1,6 +1,6 @@
 #include "select/ImageUtil.h"
 #include "tests/support/BitmapPixels.h"
-#include "toolkit/Exception.h"
+#include "base/Exception.h"
 #include "toolkit/Graphics.h"
 #include "toolkit/PaintBox.h"
 

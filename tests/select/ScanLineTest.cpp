@@ -1,6 +1,6 @@
 #include "select/ScanLine.h"
 #include "tests/support/ExtendedGray.h"
-#include "toolkit/Exception.h"
+#include "base/Exception.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "toolkit/PaintBox.h"
 
 #include "tests/support/BitmapPixels.h"
-#include "toolkit/Exception.h"
+#include "base/Exception.h"
 #include <QPainter>
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "toolkit/Picture.h"
 #include "tests/support/ZintPictures.h"
-#include "toolkit/Exception.h"
+#include "base/Exception.h"
 
 #include <QBuffer>
 #include <QDir>
