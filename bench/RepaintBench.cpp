@@ -5,12 +5,12 @@
 
 #include "Ratios.h"
 
-#include "select/ImageUtil.h"
 #include "tests/support/PhotographLike.h"
 #include "tests/support/SymbolEncoders.h"
 #include "toolkit/Application.h"
 #include "toolkit/PaintBox.h"
 #include "toolkit/Picture.h"
+#include "ui/ImageUtil.h"
 #include "ui/Unit1.h"
 
 #include <QCheckBox>

@@ -5,7 +5,7 @@
 #include "Ratios.h"
 
 #include "decode/ReadBarcode.h"
-#include "select/ScanLine.h"
+#include "reading/ScanLine.h"
 #include "tests/support/SymbolEncoders.h"
 
 #define ZX_USE_UTF8 1 // text() as UTF-8

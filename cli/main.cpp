@@ -4,14 +4,14 @@
 #include "base/Exception.h"
 #include "cli/CommandLine.h"
 #include "cli/Json.h"
-#include "cli/OpenPicture.h"
 #include "cli/Text.h"
 #include "cli/Workers.h"
 #include "decode/Explain.h"
 #include "decode/ReadBarcode.h"
-#include "select/ReadSelection.h"
-#include "select/ReadTolerant.h"
-#include "select/ScanLine.h"
+#include "pictures/OpenPicture.h"
+#include "reading/ReadSelection.h"
+#include "reading/ReadTolerant.h"
+#include "reading/ScanLine.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,19 +1,8 @@
 #include "decode/Edges.h"
 
-#include "decode/TolerantRow.h" // GrayRow and Luma
-
 #include <algorithm>
 #include <cmath>
 #include <numeric>
-
-void GrayRow(const std::uint8_t* Pixels, std::int32_t Left, std::int32_t Right,
-             std::vector<std::uint8_t>& Gray)
-{
-    Gray.resize(Right > Left ? static_cast<std::size_t>(Right - Left) : 0);
-    const std::uint8_t* Pixel = Pixels + 3 * static_cast<std::ptrdiff_t>(Left);
-    for (std::size_t X = 0; X < Gray.size(); ++X, Pixel += 3)
-        Gray[X] = Luma(Pixel[0], Pixel[1], Pixel[2]);
-}
 
 namespace {
 

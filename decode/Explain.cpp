@@ -1,9 +1,9 @@
 #include "decode/Explain.h"
 
+#include "base/Exception.h"
 #include "decode/ReadBarcode.h"
 #include "decode/Symbology.h"
 #include "decode/TolerantRow.h"
-#include "base/Exception.h"
 
 #include <cstdio>
 #include <optional>

@@ -122,18 +122,6 @@ class TTolerantRowReader {
     std::vector<TRowSymbol> FFound;
 };
 
-// The gray level of a pixel: ITU-R BT.601 luma in 8-bit fixed point. The
-// weights sum to 256, so white stays 255 and a gray pixel keeps its level.
-constexpr std::uint8_t Luma(std::uint8_t Blue, std::uint8_t Green, std::uint8_t Red)
-{
-    return static_cast<std::uint8_t>((29 * Blue + 150 * Green + 77 * Red) >> 8);
-}
-
-// The gray levels of pixels Left .. Right - 1 of a row of 24-bit pixels (blue,
-// green, red), into Gray (resized). Right <= Left leaves Gray empty.
-void GrayRow(const std::uint8_t* Pixels, std::int32_t Left, std::int32_t Right,
-             std::vector<std::uint8_t>& Gray);
-
 // Every symbol on the edge row read left to right, appended to Found with
 // Reversed false; Trace, when given, is replaced by a better attempt.
 void FindJanSymbols(const TEdgeRow& Row, std::vector<TRowSymbol>& Found, TRowTrace* Trace);

@@ -1,5 +1,7 @@
 #include "toolkit/Graphics.h"
 
+#include "pictures/qt/OnWhite.h"
+
 #include "base/Checked.h"
 
 #include <QPainter>
@@ -13,17 +15,6 @@ namespace {
 constexpr std::int32_t BytesPerPixel = 3;
 
 // Pictures with transparency are shown on white, the colour of the picture area.
-QImage OnWhite(const QImage& Picture)
-{
-    if (!Picture.hasAlphaChannel())
-        return Picture.convertToFormat(QImage::Format_BGR888);
-    QImage Composed(Picture.size(), QImage::Format_BGR888);
-    Composed.fill(Qt::white);
-    QPainter Painter(&Composed);
-    Painter.drawImage(0, 0, Picture);
-    return Composed;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- TCanvas

@@ -1,7 +1,7 @@
 #include "toolkit/Picture.h"
 
 #include "base/Exception.h"
-#include "toolkit/ImageFile.h"
+#include "pictures/qt/ImageFile.h"
 
 #include <QFileInfo>
 #include <QImageReader>

@@ -1,11 +1,11 @@
 #include "ui/Unit1.h"
 
-#include "select/ImageUtil.h"
-#include "select/ReadSelection.h"
 #include "base/Exception.h"
+#include "reading/ReadSelection.h"
 #include "toolkit/Graphics.h"
 #include "toolkit/PaintBox.h"
 #include "toolkit/Picture.h"
+#include "ui/ImageUtil.h"
 
 #include <QCheckBox>
 #include <QClipboard>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "decode/ReadBarcode.h"
-#include "select/ReadTolerant.h"
+#include "reading/ReadTolerant.h"
 #include "toolkit/Events.h"
 
 #include <QWidget>

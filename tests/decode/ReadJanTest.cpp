@@ -1,6 +1,6 @@
+#include "base/Exception.h"
 #include "decode/ReadBarcode.h"
 #include "tests/support/SymbolEncoders.h"
-#include "base/Exception.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "decode/ReadBarcode.h"
 #include "base/Exception.h"
+#include "decode/ReadBarcode.h"
 
 #include <gtest/gtest.h>
 

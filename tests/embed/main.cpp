@@ -1,5 +1,5 @@
 #include "decode/ReadBarcode.h"
-#include "select/ScanLine.h"
+#include "reading/ScanLine.h"
 
 int main()
 {

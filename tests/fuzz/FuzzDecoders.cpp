@@ -4,8 +4,8 @@
 // run widths (bar first, 0 read as 1), so that symbol-like rows reach the
 // decoders' deeper tests.
 
-#include "decode/ReadBarcode.h"
 #include "base/Exception.h"
+#include "decode/ReadBarcode.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -5,11 +5,11 @@
 // gray levels given straight are those of that row. A PNG the plain reader
 // takes is one Qt's readers read too, with the same rows and gray levels.
 
-#include "cli/PictureSource.h"
-#include "cli/PngPicture.h"
-#include "decode/TolerantRow.h"
-#include "select/ReadSelection.h"
 #include "base/Exception.h"
+#include "base/Pixels.h"
+#include "pictures/PngPicture.h"
+#include "pictures/qt/PictureSource.h"
+#include "reading/ReadSelection.h"
 #include "toolkit/Picture.h"
 
 #include <QDir>

@@ -3,9 +3,9 @@
 // double is that format). Columns beyond 10921 must raise the range error
 // after every earlier cell has been written.
 
-#include "select/ScanLine.h"
-#include "tests/support/ExtendedGray.h"
 #include "base/Exception.h"
+#include "reading/ScanLine.h"
+#include "tests/support/ExtendedGray.h"
 
 #include <cstdlib>
 #include <cstring>

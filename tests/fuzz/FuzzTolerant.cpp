@@ -8,7 +8,7 @@
 
 #include "decode/Explain.h"
 #include "decode/ReadBarcode.h"
-#include "select/ReadTolerant.h"
+#include "reading/ReadTolerant.h"
 
 #include <cstdlib>
 #include <cstring>

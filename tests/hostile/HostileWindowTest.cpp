@@ -1,8 +1,8 @@
-#include "select/ImageUtil.h"
 #include "tests/support/HostilePictures.h"
 #include "tests/support/MainFormFixture.h"
 #include "tests/support/QtPrinters.h"
 #include "toolkit/PaintBox.h"
+#include "ui/ImageUtil.h"
 
 #include <QClipboard>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "tests/support/ZintPictures.h"
 
-#include "select/ScanLine.h"
+#include "reading/ScanLine.h"
 
 #include <QDir>
 #include <QProcess>

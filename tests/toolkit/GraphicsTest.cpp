@@ -1,8 +1,8 @@
 #include "toolkit/Graphics.h"
 #include "toolkit/PaintBox.h"
 
-#include "tests/support/BitmapPixels.h"
 #include "base/Exception.h"
+#include "tests/support/BitmapPixels.h"
 #include <QPainter>
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "toolkit/Picture.h"
-#include "tests/support/ZintPictures.h"
 #include "base/Exception.h"
+#include "tests/support/ZintPictures.h"
 
 #include <QBuffer>
 #include <QDir>

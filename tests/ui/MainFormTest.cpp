@@ -1,6 +1,5 @@
 #include "ui/Unit1.h"
 
-#include "select/ImageUtil.h"
 #include "tests/support/MainFormFixture.h"
 #include "tests/support/PhotographLike.h"
 #include "tests/support/QtPrinters.h"
@@ -8,6 +7,7 @@
 #include "toolkit/Application.h"
 #include "toolkit/PaintBox.h"
 #include "toolkit/Picture.h"
+#include "ui/ImageUtil.h"
 
 #include <QAccessible>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "cli/PictureFile.h"
 #include "base/Exception.h"
+#include "pictures/PictureFile.h"
 
 #include <memory>
 #include <string>

@@ -1,4 +1,4 @@
-#include "toolkit/ImageFile.h"
+#include "pictures/qt/ImageFile.h"
 
 #include "base/Exception.h"
 #include "base/PictureLimits.h"

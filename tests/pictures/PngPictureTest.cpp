@@ -1,5 +1,5 @@
-#include "cli/PngPicture.h"
-#include "cli/PictureSource.h"
+#include "pictures/PngPicture.h"
+#include "pictures/qt/PictureSource.h"
 
 #include "tests/support/ZintPictures.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "decode/TolerantRow.h"
-#include "select/ReadSelection.h"
+#include "reading/ReadSelection.h"
 
 #include <cstdint>
 #include <span>

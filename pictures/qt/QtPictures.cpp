@@ -1,7 +1,7 @@
-#include "cli/QtPictures.h"
+#include "pictures/QtPictures.h"
 
 #include "base/Exception.h"
-#include "cli/PictureSource.h"
+#include "pictures/qt/PictureSource.h"
 
 #include <QtGlobal>
 

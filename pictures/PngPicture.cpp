@@ -1,8 +1,7 @@
-#include "cli/PngPicture.h"
+#include "pictures/PngPicture.h"
 
 #include "base/PictureLimits.h"
-#include "cli/RowConversion.h"
-#include "decode/TolerantRow.h"
+#include "base/Pixels.h"
 
 #include <png.h>
 

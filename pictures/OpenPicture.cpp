@@ -1,8 +1,8 @@
-#include "cli/OpenPicture.h"
+#include "pictures/OpenPicture.h"
 
 #include "base/Exception.h"
-#include "cli/PngPicture.h"
-#include "cli/QtPictures.h"
+#include "pictures/PngPicture.h"
+#include "pictures/QtPictures.h"
 
 #include <dlfcn.h>
 #include <unistd.h>

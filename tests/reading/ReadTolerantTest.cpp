@@ -1,4 +1,4 @@
-#include "select/ReadTolerant.h"
+#include "reading/ReadTolerant.h"
 
 #include "tests/support/SymbolEncoders.h"
 

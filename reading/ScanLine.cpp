@@ -1,4 +1,4 @@
-#include "select/ScanLine.h"
+#include "reading/ScanLine.h"
 
 #include "base/Checked.h"
 

@@ -1,10 +1,11 @@
-#include "cli/PictureSource.h"
+#include "pictures/qt/PictureSource.h"
+
+#include "pictures/qt/OnWhite.h"
 
 #include "base/PictureLimits.h"
 
 #include "base/Exception.h"
-#include "cli/RowConversion.h"
-#include "decode/TolerantRow.h"
+#include "base/Pixels.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -88,14 +89,14 @@ const std::uint8_t* TPictureSource::Row(std::int32_t Y)
     // One row is converted alone (most reads need only the middle row); a
     // reader that asks for a second converts the whole picture once. Either
     // way each pixel is composed onto white the same way.
-    if (!FWhole.Empty())
-        return FWhole.ScanLine(Y);
+    if (!FWhole.isNull())
+        return FWhole.constScanLine(Y);
     if (FRowsRead++ == 0) {
-        FRow = TBitmap(FPicture.copy(0, Y, FWidth, 1));
-        return FRow.ScanLine(0);
+        FRow = OnWhite(FPicture.copy(0, Y, FWidth, 1));
+        return FRow.constScanLine(0);
     }
-    FWhole = TBitmap(FPicture);
-    return FWhole.ScanLine(Y);
+    FWhole = OnWhite(FPicture);
+    return FWhole.constScanLine(Y);
 }
 
 // In the formats Qt's readers give most, rows are converted alone, as read, and
@@ -132,14 +133,14 @@ const std::uint8_t* TPictureSource::RowAlone(std::int32_t Y)
 // be, those past the end of a short palette included, in 24-bit pixels.
 const std::uint8_t* TPictureSource::PaletteColours()
 {
-    if (FPalette.Empty()) {
+    if (FPalette.isNull()) {
         QImage Indices(256, 1, QImage::Format_Indexed8);
         Indices.setColorTable(FPicture.colorTable());
         for (std::int32_t Index = 0; Index < 256; ++Index)
             Indices.scanLine(0)[Index] = static_cast<std::uint8_t>(Index);
-        FPalette = TBitmap(Indices);
+        FPalette = OnWhite(Indices);
     }
-    return FPalette.ScanLine(0);
+    return FPalette.constScanLine(0);
 }
 
 // The gray levels of the formats Qt's readers give most come straight from the

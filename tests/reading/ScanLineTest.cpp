@@ -1,6 +1,6 @@
-#include "select/ScanLine.h"
-#include "tests/support/ExtendedGray.h"
+#include "reading/ScanLine.h"
 #include "base/Exception.h"
+#include "tests/support/ExtendedGray.h"
 
 #include <gtest/gtest.h>
 

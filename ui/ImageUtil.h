@@ -1,7 +1,7 @@
 #pragma once
 
-#include "toolkit/Events.h"
 #include "base/Types.h"
+#include "toolkit/Events.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
-#include "select/ImageUtil.h"
+#include "ui/ImageUtil.h"
 
-#include "select/ReadSelection.h"
+#include "reading/ReadSelection.h"
 #include "toolkit/Graphics.h"
 #include "toolkit/PaintBox.h"
 

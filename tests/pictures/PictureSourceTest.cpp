@@ -1,8 +1,8 @@
-#include "cli/PictureSource.h"
+#include "pictures/qt/PictureSource.h"
 
-#include "decode/TolerantRow.h"
-
+#include "base/Pixels.h"
 #include "tests/support/ZintPictures.h"
+#include "toolkit/Graphics.h"
 
 #include <QImage>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "decode/ReadBarcode.h"
 #include "base/Types.h"
+#include "decode/ReadBarcode.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cli/PictureFile.h"
+#include "pictures/PictureFile.h"
 
 #include <memory>
 #include <string>

@@ -1,15 +1,35 @@
 #pragma once
 
-#include "decode/TolerantRow.h"
-
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
-// The conversions both picture sources make from a row of a byte a pixel into
+// Pixel conversions shared by the picture readers and the reading path. A
+// pixel is 24 bits: blue, green, red.
+
+// The gray level of a pixel: ITU-R BT.601 luma in 8-bit fixed point. The
+// weights sum to 256, so white stays 255 and a gray pixel keeps its level.
+constexpr std::uint8_t Luma(std::uint8_t Blue, std::uint8_t Green, std::uint8_t Red)
+{
+    return static_cast<std::uint8_t>((29 * Blue + 150 * Green + 77 * Red) >> 8);
+}
+
+// The gray levels of pixels Left .. Right - 1 of a row of 24-bit pixels, into
+// Gray (resized). Right <= Left leaves Gray empty.
+inline void GrayRow(const std::uint8_t* Pixels, std::int32_t Left, std::int32_t Right,
+                    std::vector<std::uint8_t>& Gray)
+{
+    Gray.resize(Right > Left ? static_cast<std::size_t>(Right - Left) : 0);
+    const std::uint8_t* Pixel = Pixels + 3 * static_cast<std::ptrdiff_t>(Left);
+    for (std::size_t X = 0; X < Gray.size(); ++X, Pixel += 3)
+        Gray[X] = Luma(Pixel[0], Pixel[1], Pixel[2]);
+}
+
+// The conversions the picture readers make from a row of a byte a pixel into
 // what the reading path takes. Colours is a palette of 256 entries of 24-bit
-// blue-green-red pixels, already composed onto white; Grays their gray levels.
+// pixels, already composed onto white; Grays their gray levels.
 
 // 8-bit gray levels as 24-bit pixels.
 inline void GrayToPixels(const std::uint8_t* Gray, std::size_t Columns, std::uint8_t* Out)

@@ -1,6 +1,6 @@
-#include "select/ImageUtil.h"
-#include "tests/support/BitmapPixels.h"
+#include "ui/ImageUtil.h"
 #include "base/Exception.h"
+#include "tests/support/BitmapPixels.h"
 #include "toolkit/Graphics.h"
 #include "toolkit/PaintBox.h"
 

@@ -1,7 +1,8 @@
-#include "select/ReadTolerant.h"
+#include "reading/ReadTolerant.h"
 
-#include "decode/ReadBarcode.h"
 #include "base/Exception.h"
+#include "base/Pixels.h"
+#include "decode/ReadBarcode.h"
 
 #include <algorithm>
 #include <cmath>

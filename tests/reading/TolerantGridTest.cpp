@@ -1,7 +1,7 @@
 // Tolerant reading of zint symbols printed, scanned and photographed badly:
 // each picture is made at test time with ImageMagick from a clean symbol.
 
-#include "select/ReadTolerant.h"
+#include "reading/ReadTolerant.h"
 #include "tests/support/ZintPictures.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "select/ReadSelection.h"
+#include "reading/ReadSelection.h"
 
-#include "select/ScanLine.h"
 #include "base/Checked.h"
+#include "reading/ScanLine.h"
 
 #include <new>
 #include <utility>

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "cli/PictureFile.h"
-#include "toolkit/Graphics.h"
-#include "toolkit/ImageFile.h"
+#include "pictures/PictureFile.h"
+#include "pictures/qt/ImageFile.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -46,8 +45,8 @@ class TPictureSource final : public TPictureFile {
     TBitmapLayout FLayout;
     QImage FPicture;
     std::int32_t FWidth = 0, FHeight = 0;
-    TBitmap FRow, FWhole;
-    TBitmap FPalette; // a palette's colours in 24-bit pixels, at the index's column
+    QImage FRow, FWhole; // 24-bit pixels, composed onto white (OnWhite)
+    QImage FPalette;     // a palette's colours in 24-bit pixels, at the index's column
     std::int32_t FRowsRead = 0;
     std::int32_t FColumns = 0; // the columns a plain row holds: the width, or less when limited
     std::vector<std::uint8_t> FStored, FPlain, FGray;
