@@ -329,8 +329,9 @@ TFileReport ReadFile(const std::string& File, const TOptions& Options, TReaders&
     std::unique_ptr<TPictureFile> Picture;
     TStandardErrorCapture Capture;
     try {
-        // Tolerant reading takes plain PNG pictures without Qt; the exact
-        // reading reads every picture as the window does.
+        // Plain bitmaps are read without Qt in both readings, plain PNG
+        // pictures in tolerant reading; the exact reading reads every other
+        // picture with Qt's readers, as the window does.
         Picture = OpenPicture(File, Options.Tolerant, LibraryMessages);
         Capture.Release();
     } catch (const Exception& Error) {
@@ -440,8 +441,6 @@ int main(int argc, char** argv)
         return Unusable;
     }
 
-    if (!Options.Tolerant)
-        LoadQtPictureReaders();
     TReaders Readers; // reused for every file of a process
     int Status = Decoded;
     // Standard input can be read once: by the first "-".

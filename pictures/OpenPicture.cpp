@@ -1,6 +1,9 @@
 #include "pictures/OpenPicture.h"
 
 #include "base/Exception.h"
+#include "pictures/ChunkCheck.h"
+#include "pictures/PictureBytes.h"
+#include "pictures/PlainBitmap.h"
 #include "pictures/PngPicture.h"
 #include "pictures/QtPictures.h"
 
@@ -75,17 +78,22 @@ const TQtPictureReaders* QtPictureReaders()
 
 } // namespace
 
-void LoadQtPictureReaders()
-{
-    QtPictureReaders();
-}
-
 std::unique_ptr<TPictureFile> OpenPicture(const std::string& File, bool PlainPngFirst,
                                           std::vector<std::string>& Messages)
 {
-    if (PlainPngFirst && File != "-")
-        if (auto Picture = ReadPlainPng(File))
-            return Picture;
+    // A regular file is checked, and read when it is plain, without Qt;
+    // standard input, a pipe or a device is read by Qt's readers, as a stream.
+    if (File != "-") {
+        if (auto Bytes = OpenRegularFile(File)) {
+            if (const std::string Problem = ChunkedPictureProblem(*Bytes); !Problem.empty())
+                RaisePictureError(File, Problem);
+            if (auto Picture = OpenPlainBitmap(Bytes, File))
+                return Picture;
+            if (PlainPngFirst)
+                if (auto Picture = ReadPlainPng(File))
+                    return Picture;
+        }
+    }
     const TQtPictureReaders* Readers = QtPictureReaders();
     if (!Readers)
         throw EPictureReadersMissing("\"" + File + "\": cannot load Qt's picture readers (" +

@@ -14,8 +14,10 @@ class EPictureReadersMissing : public Exception {
 };
 
 // File's picture, opened for reading; File is the name's bytes, as the system
-// takes them, "-" standard input. With PlainPngFirst, a plain PNG is read
-// without Qt (ReadPlainPng). Every other picture is read by Qt's readers, from
+// takes them, "-" standard input. A regular file is first held to the checks
+// every reader makes (ChunkedPictureProblem); a plain bitmap is then read
+// without Qt (OpenPlainBitmap), and with PlainPngFirst a plain PNG too
+// (ReadPlainPng). Every other picture is read by Qt's readers, from
 // the module beside this program, loaded when first needed; what Qt and the
 // libraries under it say goes to the end of Messages, which must outlive the
 // process. Raises Exception, its message beginning with the quoted name, when
@@ -24,7 +26,3 @@ class EPictureReadersMissing : public Exception {
 // program's own file and in its installed folder.
 std::unique_ptr<TPictureFile> OpenPicture(const std::string& File, bool PlainPngFirst,
                                           std::vector<std::string>& Messages);
-
-// Loads Qt's readers now, for a reading that will need them for every picture
-// (the exact reading's): worker processes made afterwards find them loaded.
-void LoadQtPictureReaders();

@@ -1,5 +1,8 @@
 #include "pictures/qt/ImageFile.h"
 
+#include "pictures/ChunkCheck.h"
+#include "pictures/PlainBitmap.h"
+
 #include "base/Exception.h"
 #include "base/PictureLimits.h"
 
@@ -28,49 +31,9 @@ template <typename T> T Little(const QByteArray& Bytes, int Offset)
 
 } // namespace
 
-std::optional<TBitmapLayout> BitmapLayout(const QByteArray& Head)
-{
-    if (Head.size() < 26 || !Head.startsWith("BM"))
-        return std::nullopt;
-    TBitmapLayout Layout;
-    Layout.PixelOffset = Little<quint32>(Head, 10);
-    const quint32 InfoSize = Little<quint32>(Head, 14);
-    if (InfoSize == 12) {
-        Layout.Width = Little<quint16>(Head, 18);
-        Layout.Height = Little<quint16>(Head, 20);
-        Layout.BitsPerPixel = Little<quint16>(Head, 24);
-    } else if (InfoSize >= 40 && Head.size() >= 34) {
-        Layout.Width = Little<qint32>(Head, 18);
-        const qint32 Height = Little<qint32>(Head, 22);
-        Layout.TopDown = Height < 0;
-        Layout.Height = std::llabs(Height);
-        Layout.BitsPerPixel = Little<quint16>(Head, 28);
-        Layout.Compression = Little<quint32>(Head, 30);
-    } else {
-        return std::nullopt;
-    }
-    if (Layout.Width <= 0 || Layout.BitsPerPixel <= 0 || Layout.BitsPerPixel > 32)
-        return std::nullopt;
-    Layout.Stride = (Layout.Width * Layout.BitsPerPixel + 31) / 32 * 4;
-    return Layout;
-}
-
-qint64 TBitmapLayout::UncompressedBytes() const
-{
-    constexpr quint32 Rgb = 0, BitFields = 3, AlphaBitFields = 6;
-    if (Compression != Rgb && Compression != BitFields && Compression != AlphaBitFields)
-        return 0;
-    // A lying header can ask for more than 64 bits can count.
-    qint64 Pixels, Total;
-    if (__builtin_mul_overflow(Stride, Height, &Pixels) ||
-        __builtin_add_overflow(PixelOffset, Pixels, &Total))
-        return std::numeric_limits<qint64>::max();
-    return Total;
-}
-
 void RaisePictureError(const std::string& Name, const QString& Reason)
 {
-    throw Exception("\"" + Name + "\": " + Reason.toStdString());
+    RaisePictureError(Name, Reason.toStdString());
 }
 
 namespace {
@@ -98,102 +61,27 @@ qint64 JpegScans(QIODevice& Device)
     return Scans;
 }
 
-// The signatures of the formats made of PNG's chunks: PNG, MNG (animations
-// of PNG and JNG frames) and JNG (JPEG with an alpha channel).
-const struct {
-    QByteArray Signature;
-    const char* Name;
-} ChunkedFormats[] = {
-    {QByteArray("\x89PNG\r\n\x1A\n", 8), "PNG"},
-    {QByteArray("\x8AMNG\r\n\x1A\n", 8), "MNG"},
-    {QByteArray("\x8BJNG\r\n\x1A\n", 8), "JNG"},
+// A device's bytes, read at any offset, for the checks that need no Qt. The
+// device is left at its start.
+class TDeviceBytes final : public TPictureBytes {
+  public:
+    explicit TDeviceBytes(QIODevice& Device) : FDevice(Device) {}
+    ~TDeviceBytes() override { FDevice.seek(0); }
+    TDeviceBytes(const TDeviceBytes&) = delete;
+    TDeviceBytes& operator=(const TDeviceBytes&) = delete;
+
+    std::int64_t Size() const override { return FDevice.size(); }
+    std::size_t ReadAt(std::int64_t At, std::uint8_t* Into, std::size_t Count) override
+    {
+        if (!FDevice.seek(At))
+            return 0;
+        const qint64 Read = FDevice.read(reinterpret_cast<char*>(Into), static_cast<qint64>(Count));
+        return Read > 0 ? static_cast<std::size_t>(Read) : 0;
+    }
+
+  private:
+    QIODevice& FDevice;
 };
-
-// The CRC-32 of Bytes, as PNG's chunks carry it.
-qint64 Crc32(const QByteArray& Bytes)
-{
-    quint32 Crc = 0xFFFFFFFFu;
-    for (const char Byte : Bytes) {
-        Crc ^= static_cast<unsigned char>(Byte);
-        for (int Bit = 0; Bit < 8; ++Bit)
-            Crc = Crc & 1 ? 0xEDB88320u ^ (Crc >> 1) : Crc >> 1;
-    }
-    return Crc ^ 0xFFFFFFFFu;
-}
-
-// What is wrong with a picture made of PNG's chunks, found before any is
-// decoded, or empty when nothing is:
-// - a chunk that claims more bytes than the whole device holds: Qt's reader
-//   allocates what a chunk claims, up to 2 GB, before it finds the file too
-//   short to fill it (a chunk merely cut short is left to it, and to libpng's
-//   own message);
-// - a header chunk (PNG's or JNG's image, MNG's frame) whose size passes the
-//   allocation limit: the MNG reader decodes each embedded image at its own
-//   size, whatever the frame's, without asking Qt's limit.
-// The chunk headers are read in blocks, so that millions of small chunks cost
-// a few reads, not a seek each. Read from the device's start and left there.
-QString ChunkedPictureProblem(QIODevice& Device, const char* FormatName)
-{
-    const qint64 Size = Device.size();
-    constexpr qint64 Signature = 8, Header = 8, Checksum = 4, BlockSize = 1 << 16;
-    QByteArray Block;
-    qint64 BlockStart = 0;
-    // The Count bytes at At, or fewer at the device's end.
-    const auto BytesAt = [&](qint64 At, qint64 Count) {
-        if (At < BlockStart || At + Count > BlockStart + Block.size()) {
-            if (!Device.seek(At))
-                return QByteArray();
-            Block = Device.read(std::max(Count, BlockSize));
-            BlockStart = At;
-        }
-        return Block.mid(At - BlockStart, Count);
-    };
-    const auto Big = [](const QByteArray& Bytes, int Offset) {
-        return qint64{qFromBigEndian<quint32>(Bytes.constData() + Offset)};
-    };
-    QString Problem;
-    for (qint64 At = Signature; At + Header <= Size;) {
-        const QByteArray Head = BytesAt(At, Header);
-        if (Head.size() < Header)
-            break;
-        const qint64 Length = Big(Head, 0);
-        const QByteArray Type = Head.mid(4);
-        if (Length > Size) {
-            Problem = QString("the %1 is damaged: its chunk at byte %2 claims %3 bytes, more "
-                              "than the whole file holds")
-                          .arg(FormatName)
-                          .arg(At)
-                          .arg(Length);
-            break;
-        }
-        // libpng refuses a header chunk that fails its checksum, with a message
-        // that says so; the MNG reader takes it all the same.
-        const bool IsHeader = Type == "IHDR" || Type == "JHDR" || Type == "MHDR";
-        const QByteArray Checked = IsHeader && Length >= 8 && Length <= 64
-                                       ? BytesAt(At + 4, 4 + Length + Checksum)
-                                       : QByteArray();
-        if (Checked.size() == 4 + Length + Checksum &&
-            (std::strcmp(FormatName, "PNG") != 0 ||
-             Crc32(Checked.first(4 + Length)) == Big(Checked, 4 + static_cast<int>(Length)))) {
-            const QByteArray Dimensions = Checked.mid(4, 8);
-            if (!PictureFitsLimit(Big(Dimensions, 0), Big(Dimensions, 4))) {
-                Problem = QString("the picture is too large: its %1 chunk at byte %2 gives %3 x %4 "
-                                  "pixels, which take more than %5 MB")
-                              .arg(QString::fromLatin1(Type))
-                              .arg(At)
-                              .arg(Big(Dimensions, 0))
-                              .arg(Big(Dimensions, 4))
-                              .arg(PictureByteLimit / (1024 * 1024));
-                break;
-            }
-        }
-        if (Type == (std::strcmp(FormatName, "MNG") == 0 ? "MEND" : "IEND"))
-            break;
-        At += Header + Length + Checksum;
-    }
-    Device.seek(0);
-    return Problem;
-}
 
 // The format that the first bytes of a picture name, for the formats whose
 // signatures are unmistakable; null for any other. Asking Qt to tell the
@@ -233,12 +121,15 @@ QImage ReadPicture(QIODevice& Device, const std::string& Name, const char* Forma
                                         .arg(Scans)
                                         .arg(MaxJpegScans));
     }
-    for (const auto& Chunked : ChunkedFormats)
-        if (!Device.isSequential() && Device.peek(8) == Chunked.Signature)
-            if (const QString Problem = ChunkedPictureProblem(Device, Chunked.Name);
-                !Problem.isEmpty())
-                RaisePictureError(Name, Problem);
-    const auto Layout = BitmapLayout(Device.peek(64));
+    if (!Device.isSequential()) {
+        TDeviceBytes Bytes(Device);
+        if (const std::string Problem = ChunkedPictureProblem(Bytes); !Problem.empty())
+            RaisePictureError(Name, Problem);
+    }
+    const QByteArray Head = Device.peek(BitmapHeadSize);
+    const auto Layout =
+        BitmapLayout({reinterpret_cast<const std::uint8_t*>(Head.constData()),
+                      static_cast<std::size_t>(Head.size())});
     const qint64 Needed = Layout ? Layout->UncompressedBytes() : 0;
     if (Needed == std::numeric_limits<qint64>::max())
         RaisePictureError(Name, "the bitmap's header gives a size larger than any file");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pictures/PictureBytes.h"
+
 #include <QImage>
 
 #include <string>
@@ -34,22 +36,3 @@ QImage ReadPictureFile(const std::string& FileName, const char* Format);
 // more of a metafile is read: this tool does not draw them.
 void CheckWindowsMetafile(const std::string& FileName);
 void CheckEnhancedMetafile(const std::string& FileName);
-
-// The layout of a Windows bitmap, from its headers.
-struct TBitmapLayout {
-    qint64 Width = 0;
-    qint64 Height = 0;
-    bool TopDown = false; // rows stored from the top
-    qint64 BitsPerPixel = 0;
-    quint32 Compression = 0; // 0 none, 3 and 6 bit fields, 1 and 2 run-length
-    qint64 PixelOffset = 0;  // where the first stored row begins
-    qint64 Stride = 0;       // bytes a stored row
-
-    // The file size the pixel data needs; 0 when compression leaves it open,
-    // the largest qint64 when the header's sizes overflow 64 bits.
-    qint64 UncompressedBytes() const;
-};
-
-// The layout given by the first bytes of a file, when they are a bitmap's
-// headers that make sense.
-std::optional<TBitmapLayout> BitmapLayout(const QByteArray& Head);

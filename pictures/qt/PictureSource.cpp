@@ -53,37 +53,19 @@ TPictureSource::TPictureSource(const std::string& File)
     } else {
         FDevice = OpenPictureFile(File);
     }
-    const auto Layout = BitmapLayout(FDevice->peek(64));
-    // A plain bitmap read row by row is held to the limit of a decoded picture,
-    // as Qt's readers hold every other format.
-    if (Layout && !PictureFitsLimit(Layout->Width, Layout->Height))
-        RaisePictureError(File,
-                          QString("the picture is too large: %1 x %2 pixels take more than %3 MB")
-                              .arg(Layout->Width)
-                              .arg(Layout->Height)
-                              .arg(LimitInMegabytes));
-    if (IsPlain(Layout)) {
-        FLayout = *Layout;
-        FWidth = static_cast<std::int32_t>(Layout->Width);
-        FColumns = FWidth;
-        FHeight = static_cast<std::int32_t>(Layout->Height);
-    } else {
-        FPicture = ReadPicture(*FDevice, File, nullptr);
-        // One bit a pixel is read as a palette of two colours, an index a byte.
-        if (FPicture.format() == QImage::Format_Mono || FPicture.format() == QImage::Format_MonoLSB)
-            FPicture = FPicture.convertToFormat(QImage::Format_Indexed8);
-        FWidth = FPicture.width();
-        FColumns = FWidth;
-        FHeight = FPicture.height();
-    }
+    FPicture = ReadPicture(*FDevice, File, nullptr);
+    // One bit a pixel is read as a palette of two colours, an index a byte.
+    if (FPicture.format() == QImage::Format_Mono || FPicture.format() == QImage::Format_MonoLSB)
+        FPicture = FPicture.convertToFormat(QImage::Format_Indexed8);
+    FWidth = FPicture.width();
+    FColumns = FWidth;
+    FHeight = FPicture.height();
 }
 
 TPictureSource::~TPictureSource() = default;
 
 const std::uint8_t* TPictureSource::Row(std::int32_t Y)
 {
-    if (FPicture.isNull())
-        return PlainRow(Y);
     if (const std::uint8_t* Alone = RowAlone(Y))
         return Alone;
     // One row is converted alone (most reads need only the middle row); a
@@ -148,7 +130,7 @@ const std::uint8_t* TPictureSource::PaletteColours()
 // 32-bit RGB from each pixel, without the 24-bit row between.
 const std::uint8_t* TPictureSource::GrayLevels(std::int32_t Y)
 {
-    const auto Format = FPicture.isNull() ? QImage::Format_Invalid : FPicture.format();
+    const auto Format = FPicture.format();
     if (Format == QImage::Format_Grayscale8)
         return FPicture.constScanLine(Y);
     const auto Columns = static_cast<std::size_t>(std::min(FColumns, FWidth));
@@ -167,31 +149,4 @@ const std::uint8_t* TPictureSource::GrayLevels(std::int32_t Y)
         GrayRow(Row(Y), 0, static_cast<std::int32_t>(Columns), FGray);
     }
     return FGray.data();
-}
-
-// Uncompressed 24 or 32 bits a pixel, complete, of a sensible size; Qt reads
-// everything else (and reports what is wrong with it).
-bool TPictureSource::IsPlain(const std::optional<TBitmapLayout>& Layout) const
-{
-    return Layout && Layout->Compression == 0 &&
-           (Layout->BitsPerPixel == 24 || Layout->BitsPerPixel == 32) && Layout->Height > 0 &&
-           Layout->Width <= std::numeric_limits<std::int32_t>::max() / 4 &&
-           Layout->Height <= std::numeric_limits<std::int32_t>::max() &&
-           FDevice->size() >= Layout->UncompressedBytes();
-}
-
-const std::uint8_t* TPictureSource::PlainRow(std::int32_t Y)
-{
-    const qint64 Stored = FLayout.TopDown ? Y : FLayout.Height - 1 - Y;
-    const qint64 BytesPerPixel = FLayout.BitsPerPixel / 8;
-    const auto Columns = static_cast<std::size_t>(FColumns);
-    const qint64 Bytes = BytesPerPixel * static_cast<qint64>(Columns);
-    FStored.resize(static_cast<std::size_t>(Bytes));
-    if (!FDevice->seek(FLayout.PixelOffset + FLayout.Stride * Stored) ||
-        FDevice->read(reinterpret_cast<char*>(FStored.data()), Bytes) != Bytes)
-        throw Exception("cannot read row " + std::to_string(Y));
-    FPlain.resize(3 * Columns);
-    for (std::size_t X = 0; X < Columns; ++X)
-        std::memcpy(&FPlain[3 * X], &FStored[static_cast<std::size_t>(BytesPerPixel) * X], 3);
-    return FPlain.data();
 }

@@ -630,10 +630,11 @@ TEST_F(BarcodeScanTest, OutputGoesOnlyWhereAsked)
     }
 }
 
-// Tolerant reading reads a plain PNG without Qt: a copy of the program without
-// the module of Qt's readers beside it still reads one, and says of any other
-// picture, in its place among the results, that the readers cannot be loaded.
-TEST_F(BarcodeScanTest, PlainPngNeedsNoQt)
+// Plain pictures are read without Qt: a copy of the program without the module
+// of Qt's readers beside it still reads a plain 24-bit bitmap in both readings
+// and a plain PNG in tolerant reading, and says of any other picture, in its
+// place among the results, that the readers cannot be loaded.
+TEST_F(BarcodeScanTest, PlainPicturesNeedNoQt)
 {
     const QString Alone = PicturePath("alone/barcode-scan");
     ASSERT_TRUE(QDir().mkpath(QFileInfo(Alone).path()));
@@ -641,16 +642,35 @@ TEST_F(BarcodeScanTest, PlainPngNeedsNoQt)
     ASSERT_TRUE(QFile::copy(BARCODE_SCAN, Alone));
     const QString Png = PicturePath("scan-ean-rgb.png");
     ASSERT_TRUE(QImage(Ean).convertToFormat(QImage::Format_RGB888).save(Png));
+    const QString Bmp = PicturePath("scan-ean-rgb.bmp");
+    ASSERT_TRUE(QImage(Ean).convertToFormat(QImage::Format_RGB888).save(Bmp));
+    ASSERT_EQ(QFile(Bmp).size(),
+              54 + QImage(Ean).height() * ((3 * QImage(Ean).width() + 3) / 4 * 4))
+        << "a plain 24-bit bitmap";
 
-    QProcess Process;
-    Process.start(Alone, {"--tolerant", "-j", "1", Png, Ean});
-    ASSERT_TRUE(Process.waitForFinished(30000));
-    EXPECT_EQ(Process.exitCode(), 2);
-    EXPECT_EQ(QString::fromUtf8(Process.readAllStandardOutput()), Png + ": 4006381333931\n");
-    const QString Err = QString::fromUtf8(Process.readAllStandardError());
-    EXPECT_TRUE(Err.startsWith("barcode-scan: \"" + Ean + "\": cannot load Qt's picture readers ("))
-        << Err.toStdString();
-    EXPECT_EQ(Err.count('\n'), 1);
+    const struct {
+        QStringList Mode;
+        QString Read;    // the file read without Qt
+        QString NeedsQt; // the file that needs Qt's readers
+    } Cases[] = {
+        {{"--tolerant"}, Png, Ean},
+        {{"--tolerant"}, Bmp, Ean},
+        {{}, Bmp, Png},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE((Case.Mode.join(' ') + " " + QFileInfo(Case.Read).fileName()).toStdString());
+        QProcess Process;
+        Process.start(Alone, Case.Mode + QStringList{"-j", "1", Case.Read, Case.NeedsQt});
+        ASSERT_TRUE(Process.waitForFinished(30000));
+        EXPECT_EQ(Process.exitCode(), 2);
+        EXPECT_EQ(QString::fromUtf8(Process.readAllStandardOutput()),
+                  Case.Read + ": 4006381333931\n");
+        const QString Err = QString::fromUtf8(Process.readAllStandardError());
+        EXPECT_TRUE(Err.startsWith("barcode-scan: \"" + Case.NeedsQt +
+                                   "\": cannot load Qt's picture readers ("))
+            << Err.toStdString();
+        EXPECT_EQ(Err.count('\n'), 1);
+    }
 }
 
 // The module is looked for beside the program's own file only, never in the
