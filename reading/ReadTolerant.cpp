@@ -88,23 +88,53 @@ bool TTolerantReader::ReadLine(const std::uint8_t* Gray, std::int32_t Length, st
     return !Symbols.empty();
 }
 
+template <typename TVisit>
+bool TTolerantReader::AnyOverlapping(float Start, float End, TVisit Visit) const
+{
+    // A candidate that overlaps starts before End, and no earlier than the
+    // longest extent before Start.
+    const auto StartOf = [&](std::uint32_t Index) { return FCandidates[Index].Start; };
+    auto Near = std::ranges::lower_bound(FByStart, Start - FLongest, {}, StartOf);
+    for (; Near != FByStart.end() && StartOf(*Near) < End; ++Near) {
+        const TCandidate& Candidate = FCandidates[*Near];
+        if (Overlap(Start, End, Candidate.Start, Candidate.End) && Visit(*Near))
+            return true;
+    }
+    return false;
+}
+
+void TTolerantReader::ForgetCandidates()
+{
+    FCandidateCount = 0;
+    FByStart.clear();
+    FLongest = 0;
+}
+
 void TTolerantReader::Add(const TRowSymbol& Symbol, float Start, float End, std::int32_t Line)
 {
-    for (auto& Candidate : std::span(FCandidates.data(), FCandidateCount)) {
-        if (Candidate.Text == Symbol.Text && Overlap(Start, End, Candidate.Start, Candidate.End)) {
-            if (Candidate.Lines.back() != Line)
-                Candidate.Lines.push_back(Line);
-            return;
-        }
-    }
+    const bool Known = AnyOverlapping(Start, End, [&](std::uint32_t Index) {
+        TCandidate& Candidate = FCandidates[Index];
+        if (Candidate.Text != Symbol.Text)
+            return false;
+        if (Candidate.Lines.back() != Line)
+            Candidate.Lines.push_back(Line);
+        return true;
+    });
+    if (Known)
+        return;
     if (FCandidateCount == FCandidates.size())
         FCandidates.emplace_back();
-    TCandidate& Added = FCandidates[FCandidateCount++];
+    TCandidate& Added = FCandidates[FCandidateCount];
     Added.Text.assign(Symbol.Text);
     Added.Start = Start;
     Added.End = End;
     Added.Reversed = Symbol.Reversed;
     Added.Lines.assign(1, Line);
+    const auto Place = std::ranges::upper_bound(
+        FByStart, Start, {}, [&](std::uint32_t Index) { return FCandidates[Index].Start; });
+    FByStart.insert(Place, static_cast<std::uint32_t>(FCandidateCount));
+    FLongest = std::max(FLongest, End - Start);
+    ++FCandidateCount;
 }
 
 const std::uint8_t* TTolerantReader::GrayOfRow(const TPixelRows& Picture, std::int32_t Y,
@@ -137,16 +167,14 @@ template <typename TCandidate> std::pair<std::int32_t, std::int32_t> Extent(cons
 bool TTolerantReader::Disputed(const TCandidate& Candidate) const
 {
     const auto [First, Last] = Extent(Candidate);
-    for (const auto& Other : Candidates()) {
-        if (Other.Text == Candidate.Text ||
-            !Overlap(Candidate.Start, Candidate.End, Other.Start, Other.End))
-            continue;
+    return AnyOverlapping(Candidate.Start, Candidate.End, [&](std::uint32_t Index) {
+        const TCandidate& Other = FCandidates[Index];
+        if (Other.Text == Candidate.Text)
+            return false;
         const auto [OtherFirst, OtherLast] = Extent(Other);
-        if (First <= OtherLast && OtherFirst <= Last &&
-            Other.Lines.size() * OutvotedBy >= Candidate.Lines.size())
-            return true;
-    }
-    return false;
+        return First <= OtherLast && OtherFirst <= Last &&
+               Other.Lines.size() * OutvotedBy >= Candidate.Lines.size();
+    });
 }
 
 const TTolerantReader::TCandidate* TTolerantReader::Confirmed(std::size_t Needed, float Centre,
@@ -180,7 +208,7 @@ const TTolerantReader::TCandidate* TTolerantReader::Search(const TLineSource& Li
                                                            std::size_t Needed, TSymbology Symbology,
                                                            const TTolerantOptions& Options)
 {
-    FCandidateCount = 0;
+    ForgetCandidates();
     const TCandidate* Best = nullptr;
     const auto Read = [&](std::int32_t Line) {
         if (ReadLine(Gray(Lines, Line), Lines.Length, Lines.Offset, Lines.Ends, Line,
@@ -224,7 +252,7 @@ TSelectionRead TTolerantReader::Read(const TPixelRows& Picture, const TRect& Sel
 void TTolerantReader::Read(const TPixelRows& Picture, const TRect& Selection, TSymbology Symbology,
                            const TTolerantOptions& Options, TSelectionRead& Result)
 {
-    FCandidateCount = 0;
+    ForgetCandidates();
     FDisagreed = false;
     FTrace = {};
     FTraceLine = -1;

@@ -88,6 +88,12 @@ class TTolerantReader {
                              const TTolerantOptions& Options);
     void Add(const TRowSymbol& Symbol, float Start, float End, std::int32_t Line);
     std::span<const TCandidate> Candidates() const { return {FCandidates.data(), FCandidateCount}; }
+    // Calls Visit(Index) for every candidate whose extent overlaps Start ..
+    // End, in the order of their starts, until Visit returns true; whether one
+    // did. Looks only among those near, so that a line of many symbols costs
+    // its own symbols, not the square of all read before.
+    template <typename TVisit> bool AnyOverlapping(float Start, float End, TVisit Visit) const;
+    void ForgetCandidates();
     bool ReadLine(const std::uint8_t* Gray, std::int32_t Length, std::int32_t Offset,
                   TLineEnds Ends, std::int32_t Line, bool FromColumns, TSymbology Symbology,
                   const TTolerantOptions& Options);
@@ -102,6 +108,10 @@ class TTolerantReader {
     // those after them keep their storage for the next.
     std::vector<TCandidate> FCandidates;
     std::size_t FCandidateCount = 0;
+    // The candidates' indexes in the order of their starts, and the longest
+    // extent among them.
+    std::vector<std::uint32_t> FByStart;
+    float FLongest = 0;
     TBarcodeData FCells;
     bool FDisagreed = false; // rows read different texts at the same place
     TRowTrace FTrace;

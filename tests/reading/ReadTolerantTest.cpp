@@ -230,6 +230,54 @@ TEST(ReadTolerant, SeveralSymbols)
     EXPECT_FALSE(Read.Tolerant); // as many rows of each: no text is the one in view
 }
 
+// The runs of Texts' JAN symbols side by side, a quiet zone between each two.
+TRuns SideBySide(const std::vector<std::string>& Texts)
+{
+    TRuns Runs;
+    for (const auto& Text : Texts) {
+        if (!Runs.empty())
+            Runs.push_back(12);
+        const TRuns Symbol = JanRuns(Text);
+        Runs.insert(Runs.end(), Symbol.begin(), Symbol.end());
+    }
+    return Runs;
+}
+
+TEST(ReadTolerant, ManySymbolsOnEveryLine)
+{
+    // Forty symbols a row, found among all those read before by where they
+    // lie: every row reads the same texts at the same places, so the one
+    // nearest the middle is read; then every row reads the texts shifted by
+    // one place, so that each place has four texts read as often, and none
+    // is confirmed.
+    const std::vector<std::string> Texts = {"4006381333931", "9784872348880", "4901234567894",
+                                            "4512345678906"};
+    const auto Row = [&](int Shift) {
+        std::vector<std::string> Line;
+        for (int I = 0; I < 40; ++I)
+            Line.push_back(Texts[static_cast<std::size_t>(I + Shift) % Texts.size()]);
+        return SideBySide(Line);
+    };
+    const int Width = 40 * (95 + 12) + 24;
+    const TPicture Same(Width, Repeat(Row(0), 32), 1);
+    TTolerantReader Reader;
+    const auto Read = Reader.Read(Same.Rows(), Same.Whole(), TSymbology::Jan);
+    ASSERT_EQ(Read.Status, TStatus::Decoded);
+    EXPECT_EQ(Read.Text, Texts[20 % Texts.size()]);
+    ASSERT_TRUE(Read.Tolerant);
+    EXPECT_NEAR((Read.Tolerant->Start + Read.Tolerant->End) / 2.0, Width / 2.0, 107);
+
+    std::vector<TRuns> Shifted;
+    for (int Y = 0; Y < 32; ++Y)
+        Shifted.push_back(Row(Y));
+    const TPicture Disputed(Width, Shifted, 1);
+    for (const bool Dominant : {false, true}) {
+        const auto Read =
+            Reader.Read(Disputed.Rows(), Disputed.Whole(), TSymbology::Jan, {.Dominant = Dominant});
+        EXPECT_NE(Read.Status, TStatus::Decoded) << Read.Text << (Dominant ? " dominant" : "");
+    }
+}
+
 TEST(ReadTolerant, UprightSymbolsReadFromColumnsWhenAsked)
 {
     const TPicture Upright = TPicture(300, Repeat(Jan, 40)).Turned();
