@@ -2,6 +2,7 @@
 
 #include "base/Exception.h"
 #include "reading/ReadSelection.h"
+#include "toolkit/Application.h"
 #include "toolkit/Graphics.h"
 #include "toolkit/PaintBox.h"
 #include "toolkit/Picture.h"
@@ -147,10 +148,14 @@ void TMainForm::CreateControls()
     PaintBox1 = new TPaintBox(Panel2);
     PaintBox1->setObjectName("PaintBox1");
     Fill->addWidget(PaintBox1, 0, 0);
-    PaintBox1->OnPaint = [this](TObject* Sender) { PaintBox1Paint(Sender); };
+    // Every handler stops its own errors (RunHandler), so that none unwinds
+    // through Qt's paint or signal code.
+    PaintBox1->OnPaint = [this](TObject* Sender) { RunHandler([&] { PaintBox1Paint(Sender); }); };
 
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(BitBtn1); });
-    connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(BitBtn2); });
+    connect(BitBtn1, &QPushButton::clicked, this,
+            [this] { RunHandler([this] { BitBtn1Click(BitBtn1); }); });
+    connect(BitBtn2, &QPushButton::clicked, this,
+            [this] { RunHandler([this] { BitBtn2Click(BitBtn2); }); });
     // The keys act as the buttons do. Where the result box has the focus, it
     // takes the paste key itself, for text.
     connect(new QShortcut(QKeySequence::Paste, this), &QShortcut::activated, BitBtn1,
@@ -276,11 +281,13 @@ void TMainForm::dropEvent(QDropEvent* Event)
     if (!Droppable(Dropped))
         return;
     Event->acceptProposedAction();
-    const QString File = DroppedFile(Dropped);
-    if (!File.isEmpty())
-        OpenPicture(File);
-    else
-        TakePicture(qvariant_cast<QImage>(Dropped->imageData()), "dropped");
+    RunHandler([&] {
+        const QString File = DroppedFile(Dropped);
+        if (!File.isEmpty())
+            OpenPicture(File);
+        else
+            TakePicture(qvariant_cast<QImage>(Dropped->imageData()), "dropped");
+    });
 }
 
 void TMainForm::BitBtn2Click(TObject*)

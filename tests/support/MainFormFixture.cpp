@@ -1,5 +1,6 @@
 #include "tests/support/MainFormFixture.h"
 
+#include "toolkit/Application.h"
 #include "toolkit/PaintBox.h"
 
 #include <QAbstractItemView>
@@ -41,10 +42,29 @@ void WhenModal(std::function<void(QWidget*)> Action)
     Poll->start(10);
 }
 
+namespace {
+
+TApplication& Application()
+{
+    auto* Found = dynamic_cast<TApplication*>(QCoreApplication::instance());
+    if (!Found)
+        throw std::logic_error("window tests run under a TApplication");
+    return *Found;
+}
+
+} // namespace
+
 void TMainFormFixture::SetUp()
 {
+    ErrorsThroughQtBefore = Application().ErrorsThroughQt();
     Form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form));
+}
+
+void TMainFormFixture::TearDown()
+{
+    EXPECT_EQ(Application().ErrorsThroughQt(), ErrorsThroughQtBefore)
+        << "an error unwound through Qt's code";
 }
 
 void TMainFormFixture::SendMouse(QEvent::Type Type, QPoint At, Qt::MouseButtons Held)

@@ -31,6 +31,9 @@ void TypeFileName(QFileDialog* Dialog, const QString& Path);
 class TMainFormFixture : public testing::Test {
   protected:
     void SetUp() override;
+    // Fails the test when an error of the window's unwound through Qt's code
+    // to the application's backstop: every handler stops its own.
+    void TearDown() override;
 
     // A drag with real mouse events on the picture area, in Moves moves.
     void Drag(QPoint From, QPoint To, int Moves = 3);
@@ -51,6 +54,7 @@ class TMainFormFixture : public testing::Test {
     QImage Shown();
 
     TMainForm Form;
+    int ErrorsThroughQtBefore = 0;
     QString DialogFolder;
     QStringList FilterTexts;
 };

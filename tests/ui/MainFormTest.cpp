@@ -302,7 +302,11 @@ class OpenFileTest : public MainFormTest {
         ASSERT_TRUE(EanPicture().save(Samples.filePath("ean.png"), "PNG"));
         ASSERT_TRUE(EanPicture().save(Samples.filePath("ean-png.xyz"), "PNG"));
     }
-    void TearDown() override { QDir::setCurrent(Previous); }
+    void TearDown() override
+    {
+        QDir::setCurrent(Previous);
+        MainFormTest::TearDown();
+    }
 
     void OpenSample(const QString& Name) { OpenFile(Samples.filePath(Name)); }
 
