@@ -28,15 +28,20 @@
 
 TMainForm* MainForm = nullptr;
 
+const QStringList& WindowFontFamilies()
+{
+    static const QStringList Families = {
+        "ＭＳ ゴシック", "MS Gothic",        "IPAGothic", "IPAゴシック", "Noto Sans CJK JP",
+        "Noto Sans Mono CJK JP", "VL Gothic", "TakaoGothic"};
+    return Families;
+}
+
 namespace {
 
-// The window is laid out for a 13-pixel Japanese gothic font. Linux seldom has
-// the Windows one, so installed gothic faces follow it in order of preference.
 QFont WindowFont()
 {
     QFont Font;
-    Font.setFamilies({"ＭＳ ゴシック", "MS Gothic", "IPAGothic", "IPAゴシック", "Noto Sans CJK JP",
-                      "Noto Sans Mono CJK JP", "VL Gothic", "TakaoGothic"});
+    Font.setFamilies(WindowFontFamilies());
     Font.setPixelSize(13);
     return Font;
 }

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -78,3 +79,8 @@ class TMainForm : public QWidget {
 };
 
 extern TMainForm* MainForm;
+
+// The faces the window's font is taken from, first found first. The window is
+// laid out for a 13-pixel Japanese gothic font; Linux seldom has the Windows
+// one, so installed gothic faces follow it in order of preference.
+const QStringList& WindowFontFamilies();

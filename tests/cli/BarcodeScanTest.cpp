@@ -119,6 +119,27 @@ TEST_F(BarcodeScanTest, PrintsWhatTheResultBoxWouldShow)
         EXPECT_EQ(Run.Status, Case.Status) << Run.Err.toStdString();
         EXPECT_EQ(Run.Out, Case.Out);
     }
+
+    // The exact decoder reads a JAN text whatever its check digit says; JSON
+    // tells scripts whether it holds.
+    const struct {
+        const char* File;
+        const char* Text;
+        bool Valid;
+    } Checked[] = {
+        {"ean13-4006381333931.bmp", "4006381333931", true},
+        {"ean13-wrong-check-4006381333932.bmp", "4006381333932", false},
+    };
+    for (const auto& Case : Checked) {
+        SCOPED_TRACE(Case.File);
+        const TRun Run = Scan({"--json", QString(JAN_SAMPLE_DIR "/") + Case.File});
+        EXPECT_EQ(Run.Status, 0) << Run.Err.toStdString();
+        ASSERT_EQ(Run.Out.size(), 1);
+        const QJsonObject Result = QJsonDocument::fromJson(Run.Out[0].toUtf8()).object();
+        EXPECT_EQ(Result["text"].toString(), Case.Text);
+        ASSERT_TRUE(Result["checkDigitValid"].isBool());
+        EXPECT_EQ(Result["checkDigitValid"].toBool(), Case.Valid);
+    }
 }
 
 TEST_F(BarcodeScanTest, UnusableInputExitsWithTwoAndOneClearLine)

@@ -63,6 +63,31 @@ TEST(TCanvas, LineToLeavesOutItsEndPoint)
     EXPECT_EQ(Target.Canvas().PenPos(), (TPoint{4, 4}));
 }
 
+// A copy, made or assigned, is a bitmap of its own: its canvas draws on it,
+// never on the bitmap it was copied from, and drawing on either leaves the
+// other as it was.
+TEST(TBitmap, ACopyDrawsOnItself)
+{
+    TBitmap Source;
+    Source.SetSize(4, 4);
+    Source.Canvas().Brush.Color = clWhite;
+    Source.Canvas().FillRect({0, 0, 4, 4});
+
+    TBitmap Made(Source);
+    TBitmap Assigned;
+    Assigned = Source;
+    for (TBitmap* Copy : {&Made, &Assigned}) {
+        Copy->Canvas().Brush.Color = clRed;
+        Copy->Canvas().FillRect({0, 0, 2, 2});
+        EXPECT_EQ(PixelAt(*Copy, 1, 1), clRed);
+        EXPECT_EQ(PixelAt(Source, 1, 1), clWhite) << "the source is untouched";
+    }
+    Source.Canvas().Brush.Color = clBlack;
+    Source.Canvas().FillRect({2, 2, 4, 4});
+    EXPECT_EQ(PixelAt(Made, 3, 3), clWhite);
+    EXPECT_EQ(PixelAt(Assigned, 3, 3), clWhite);
+}
+
 TEST(TBitmap, ResizingToTheSameSizeKeepsThePixels)
 {
     TBitmap Bitmap;

@@ -8,6 +8,7 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <optional>
 
 namespace {
@@ -34,10 +35,19 @@ QByteArray Words(std::initializer_list<quint16> Values)
     return Bytes;
 }
 
-QByteArray BmpBytes()
+// A picture whose every pixel differs from its neighbours.
+QImage Gradient()
 {
     QImage Picture(40, 10, QImage::Format_RGB32);
-    Picture.fill(Qt::black);
+    for (int Y = 0; Y < Picture.height(); ++Y)
+        for (int X = 0; X < Picture.width(); ++X)
+            Picture.setPixel(X, Y, qRgb(6 * X, 25 * Y, (X * Y) % 256));
+    return Picture;
+}
+
+QByteArray BmpBytes()
+{
+    const QImage Picture = Gradient();
     QByteArray Bytes;
     QBuffer Buffer(&Bytes);
     Buffer.open(QIODevice::WriteOnly);
@@ -83,6 +93,18 @@ TEST(TPicture, LoadsByExtension)
         if (Case.Kind) {
             EXPECT_NO_THROW(Picture.LoadFromFile(Path));
             EXPECT_EQ(Picture.Kind(), *Case.Kind);
+            if (Case.Kind == TKind::Bitmap) {
+                // The bitmap holds the file's own pixels, in blue-green-red rows.
+                const QImage Expected = Gradient().convertToFormat(QImage::Format_BGR888);
+                const TBitmap& Loaded = Picture.Bitmap();
+                ASSERT_EQ(Loaded.Width(), Expected.width());
+                ASSERT_EQ(Loaded.Height(), Expected.height());
+                for (int Y = 0; Y < Expected.height(); ++Y)
+                    EXPECT_EQ(std::memcmp(Loaded.ScanLine(Y), Expected.constScanLine(Y),
+                                          3 * static_cast<std::size_t>(Expected.width())),
+                              0)
+                        << "row " << Y;
+            }
             continue;
         }
         try {

@@ -14,6 +14,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QEventLoop>
@@ -95,8 +96,8 @@ TEST_F(MainFormTest, StartsAsDesigned)
     EXPECT_FALSE(Form.Edit1->isReadOnly());
     EXPECT_FALSE(Form.Image1->isVisible());
     EXPECT_TRUE(Form.PaintBox1->Opaque());
-    EXPECT_TRUE(QFontInfo(Form.BitBtn1->font()).family().contains("Gothic", Qt::CaseInsensitive))
-        << QFontInfo(Form.BitBtn1->font()).family().toStdString();
+    const QString Face = QFontInfo(Form.BitBtn1->font()).family();
+    EXPECT_TRUE(WindowFontFamilies().contains(Face, Qt::CaseInsensitive)) << Face.toStdString();
     EXPECT_EQ(QFontInfo(Form.font()).pixelSize(), 13);
 
     const QImage Area = Shown();
@@ -557,13 +558,22 @@ TEST_F(OpenFileTest, ScreenReadersCanNameEveryControl)
 namespace {
 
 // The tool keeps no settings: what Qt's file dialog records of its history
-// goes to the application's private folder, not to the user's settings.
+// goes to the application's private folder; nothing is written in the home
+// (the tests' own, empty one).
 TEST_F(OpenFileTest, KeepsNoSettings)
 {
+    const QString Home = qEnvironmentVariable("HOME");
+    ASSERT_FALSE(Home.isEmpty());
     OpenSample("ean.bmp");
+    OpenSample("ean.png");
     const QString Settings = QSettings(QSettings::UserScope, "QtProject").fileName();
-    EXPECT_FALSE(Settings.startsWith(QDir::homePath())) << Settings.toStdString();
-    EXPECT_FALSE(Settings.startsWith(QDir(Folder.path()).absolutePath()));
+    EXPECT_TRUE(QFile::exists(Settings)) << "the dialog's history went somewhere: "
+                                         << Settings.toStdString();
+    QStringList Written;
+    for (QDirIterator Entry(Home, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+         Entry.hasNext();)
+        Written << Entry.next();
+    EXPECT_TRUE(Written.isEmpty()) << Written.join(", ").toStdString();
 }
 
 } // namespace
