@@ -13,7 +13,7 @@ WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 
 for tool in hyperfine ZXingReader zbarimg zint python3; do
-  command -v "$tool" >/dev/null || { echo "compare-cli.sh: $tool is missing (scripts/install-deps --bench)" >&2; exit 2; }
+  command -v "$tool" >/dev/null || { echo "compare-cli.sh: $tool is missing (scripts/install-deps bench)" >&2; exit 2; }
 done
 
 # A 1000 x 1000 white picture with a zint EAN-13 at 4 pixels a module in its middle.

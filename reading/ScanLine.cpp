@@ -106,8 +106,3 @@ void SampleScanLine(const std::uint8_t* Row, std::int32_t Left, std::int32_t Rig
     if (Right > ReadableColumns)
         throw ERangeError();
 }
-
-std::uint8_t ClampByte(std::int32_t Value)
-{
-    return static_cast<std::uint8_t>(std::clamp(Value, 0, 255));
-}

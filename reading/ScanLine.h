@@ -19,6 +19,3 @@ inline constexpr std::int32_t SampledColumns = 10922;
 
 void SampleScanLine(const std::uint8_t* Row, std::int32_t Left, std::int32_t Right,
                     TBarcodeData& Cells);
-
-// Value limited to 0 .. 255.
-std::uint8_t ClampByte(std::int32_t Value);

@@ -35,7 +35,6 @@ class TShiftState {
             Include(Shift);
     }
 
-    bool Contains(TShift Shift) const { return (FBits & Shift) != 0; }
     void Include(TShift Shift) { FBits = static_cast<std::uint8_t>(FBits | Shift); }
     bool Empty() const { return FBits == 0; }
 

@@ -4,18 +4,7 @@
 #include "toolkit/Graphics.h"
 #include "toolkit/PaintBox.h"
 
-namespace {
-
-std::int32_t Min(std::int32_t A, std::int32_t B)
-{
-    return A < B ? A : B;
-}
-std::int32_t Max(std::int32_t A, std::int32_t B)
-{
-    return B > A ? B : A;
-}
-
-} // namespace
+#include <algorithm>
 
 TImageSelect::TImageSelect(TPaintBox* PaintBox)
     : FPaintBox(PaintBox), FOldMouseDown(PaintBox->OnMouseDown),
@@ -73,8 +62,8 @@ void TImageSelect::MouseUp(TObject* Sender, TMouseButton Button, TShiftState Shi
 
 void TImageSelect::SetRectToPointer(std::int32_t X, std::int32_t Y)
 {
-    FRect = {Min(FStartPoint.X, X), Min(FStartPoint.Y, Y), Max(FStartPoint.X, X),
-             Max(FStartPoint.Y, Y)};
+    FRect = {std::min(FStartPoint.X, X), std::min(FStartPoint.Y, Y), std::max(FStartPoint.X, X),
+             std::max(FStartPoint.Y, Y)};
 }
 
 std::int32_t TImageSelect::CenterY() const

@@ -31,7 +31,7 @@ TMainForm* MainForm = nullptr;
 const QStringList& WindowFontFamilies()
 {
     static const QStringList Families = {
-        "ＭＳ ゴシック", "MS Gothic",        "IPAGothic", "IPAゴシック", "Noto Sans CJK JP",
+        "ＭＳ ゴシック",         "MS Gothic", "IPAGothic",  "IPAゴシック", "Noto Sans CJK JP",
         "Noto Sans Mono CJK JP", "VL Gothic", "TakaoGothic"};
     return Families;
 }
@@ -321,12 +321,12 @@ void TMainForm::PaintBox1Paint(TObject* Sender)
 {
     auto* Box = static_cast<TPaintBox*>(Sender);
 
-    // 1. The buffer takes the paint box's size.
+    // The buffer takes the paint box's size.
     FBuffer->SetSize(Box->width(), Box->height());
     TCanvas& Canvas = FBuffer->Canvas();
 
-    // 2 and 3. White background, then the picture at (0, 0), unscaled. White
-    // goes only where the picture does not reach; the pixels are the same.
+    // A white background, then the picture at (0, 0), unscaled. White goes
+    // only where the picture does not reach; the pixels are the same.
     const TBitmap& Picture = Image1->Picture.Bitmap();
     const std::int32_t Covered = std::min(Picture.Width(), FBuffer->Width());
     const std::int32_t CoveredRows = std::min(Picture.Height(), FBuffer->Height());
@@ -335,9 +335,9 @@ void TMainForm::PaintBox1Paint(TObject* Sender)
     Canvas.FillRect({0, CoveredRows, Covered, FBuffer->Height()});
     Canvas.Draw(0, 0, Picture);
 
-    // 4 and 5. Sample the selection's middle row (or with tolerant reading,
-    // its rows) before the overlay is drawn, decode it, and show what came of
-    // it; nothing to scan leaves Edit1 alone.
+    // The selection's middle row (with tolerant reading, its rows) is read
+    // before the overlay is drawn, and what came of it shown; nothing to scan
+    // leaves Edit1 alone.
     const TPixelRows Rows{FBuffer->Width(), FBuffer->Height(),
                           [this](std::int32_t Y) { return FBuffer->ScanLine(Y); }};
     const TSymbology Symbology = RadioButton2->isChecked() ? TSymbology::Jan : TSymbology::Code39;
@@ -353,12 +353,12 @@ void TMainForm::PaintBox1Paint(TObject* Sender)
         Edit1->setCursorPosition(0);
     }
 
-    // 6. The overlay, and where a tolerant read found the symbol.
+    // Then the overlay, and where a tolerant read found the symbol.
     FImageSelect->DrawSelection(Canvas);
     if (Tolerant && FRead.Tolerant)
         DrawFind(Canvas, *FRead.Tolerant);
 
-    // 7. One copy to the screen.
+    // The buffer goes to the screen in one copy.
     if (QPainter* Screen = Box->Canvas())
         BitBlt(*Screen, 0, 0, FBuffer->Width(), FBuffer->Height(), *FBuffer, 0, 0);
 }

@@ -85,20 +85,6 @@ TEST(SampleScanLine, RowIsBoundedAt32768Bytes)
         << "the columns before the error are written, the rest left as resizing made them";
 }
 
-TEST(ClampByte, LimitsToAByte)
-{
-    const std::pair<std::int32_t, std::uint8_t> Cases[] = {
-        {-5, 0},
-        {0, 0},
-        {200, 200},
-        {255, 255},
-        {1000, 255},
-        {std::numeric_limits<std::int32_t>::min(), 0},
-        {std::numeric_limits<std::int32_t>::max(), 255}};
-    for (const auto& [Value, Expected] : Cases)
-        EXPECT_EQ(ClampByte(Value), Expected) << Value;
-}
-
 TEST(SampleScanLine, AgreesWithTheExtendedFormatOnEveryColour)
 {
     if (std::numeric_limits<long double>::digits != 64)
