@@ -951,6 +951,29 @@ TEST_F(BarcodeScanTest, HostileInputIsRefusedAtOnce)
     const TMeasuredRun Chunks = MeasuredScan({Chunky});
     EXPECT_EQ(Chunks.Status, 1);
     EXPECT_LT(Chunks.SystemSeconds, 1.0);
+
+    // A small picture with a private chunk of 300 MB (a sparse file): no
+    // picture within the limit needs one, and each reader would read through
+    // it, the plain reader and then Qt's.
+    const QByteArray Small = GrayPng(100, 100);
+    const qsizetype AfterHeader = 8 + 25;
+    const qint64 Huge = 300LL * 1024 * 1024;
+    const QString Padded = PicturePath("scan-huge-chunk.png");
+    QFile PaddedFile(Padded);
+    ASSERT_TRUE(PaddedFile.open(QIODevice::WriteOnly));
+    PaddedFile.write(Small.left(AfterHeader));
+    PaddedFile.write(QByteArray::fromHex("12c00000") + "zzZz");
+    ASSERT_TRUE(PaddedFile.seek(AfterHeader + 8 + Huge + 4));
+    PaddedFile.write(Small.mid(AfterHeader));
+    PaddedFile.close();
+    for (const QStringList& Mode : {QStringList{}, QStringList{"--tolerant"}}) {
+        SCOPED_TRACE(Mode.join(' ').toStdString());
+        const TRun Run = Scan(Mode + QStringList{Padded});
+        EXPECT_EQ(Run.Status, 2);
+        EXPECT_TRUE(Run.Err.contains("the PNG is too large: its zzZz chunk at byte 33 holds "
+                                     "314572800 bytes"))
+            << Run.Err.toStdString();
+    }
 }
 
 // Memory that runs out while a file is read is that file's error: one line,

@@ -2,11 +2,15 @@
 // the window's picture container, and through barcode-scan's reading path.
 // Each load gives a picture or raises Exception, and a loaded picture's middle
 // row can be read, whole or up to the column barcode-scan limits it to, and its
-// gray levels given straight are those of that row. A PNG the plain reader
-// takes is one Qt's readers read too, with the same rows and gray levels.
+// gray levels given straight are those of that row. A bitmap or a PNG that a
+// plain reader takes is one Qt's readers read too, with the same rows and gray
+// levels; a file the checks that need no Qt refuse, Qt's readers refuse too.
 
 #include "base/Exception.h"
 #include "base/Pixels.h"
+#include "pictures/ChunkCheck.h"
+#include "pictures/PictureBytes.h"
+#include "pictures/PlainBitmap.h"
 #include "pictures/PngPicture.h"
 #include "pictures/qt/PictureSource.h"
 #include "reading/ReadSelection.h"
@@ -96,8 +100,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
             std::abort();
     } catch (const Exception&) {
     }
-    if (const auto Plain = ReadPlainPng(Path.toStdString()))
-        ComparePlainWithQt(*Plain, Path.toStdString());
+    try {
+        const std::string File = Path.toStdString();
+        if (auto Bytes = OpenRegularFile(File)) {
+            if (!ChunkedPictureProblem(*Bytes).empty()) {
+                try {
+                    TPictureSource Qt(File);
+                    std::abort(); // refused by one and read by the other
+                } catch (const Exception&) {
+                }
+            } else if (const auto Bitmap = OpenPlainBitmap(Bytes, File)) {
+                ComparePlainWithQt(*Bitmap, File);
+            } else if (const auto Png = ReadPlainPng(File)) {
+                ComparePlainWithQt(*Png, File);
+            }
+        }
+    } catch (const Exception&) {
+    }
     QFile::remove(Path);
     return 0;
 }
