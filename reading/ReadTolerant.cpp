@@ -166,13 +166,13 @@ template <typename TCandidate> std::pair<std::int32_t, std::int32_t> Extent(cons
 
 bool TTolerantReader::Disputed(const TCandidate& Candidate) const
 {
-    const auto [First, Last] = Extent(Candidate);
+    const std::pair<std::int32_t, std::int32_t> Lines = Extent(Candidate);
     return AnyOverlapping(Candidate.Start, Candidate.End, [&](std::uint32_t Index) {
         const TCandidate& Other = FCandidates[Index];
         if (Other.Text == Candidate.Text)
             return false;
         const auto [OtherFirst, OtherLast] = Extent(Other);
-        return First <= OtherLast && OtherFirst <= Last &&
+        return Lines.first <= OtherLast && OtherFirst <= Lines.second &&
                Other.Lines.size() * OutvotedBy >= Candidate.Lines.size();
     });
 }
