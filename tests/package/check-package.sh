@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds the Debian package, checks it with lintian (no error and no warning),
 # unpacks it into a temporary folder and runs the packaged barcode-scan from
-# there: its version and one decode, which loads its module of Qt's readers.
+# there: its version, one decode of a plain bitmap, read without Qt, and one of
+# standard input, which loads its module of Qt's readers.
 # Usage: check-package.sh BUILD_DIR SOURCE_DIR
 set -eu
 BUILD_DIR=$1
@@ -31,6 +32,9 @@ lintian --fail-on error,warning --tag-display-limit 0 "$DEB" 2>/dev/null ||
 
 version=$("$WORK/root/usr/bin/barcode-scan" --version)
 [ "$version" = "barcode-scan 1.0.0" ] || { echo "unexpected version: $version" >&2; exit 1; }
-read=$("$WORK/root/usr/bin/barcode-scan" "$SOURCE_DIR/jan_sample/ean13-4006381333931.bmp")
+sample="$SOURCE_DIR/jan_sample/ean13-4006381333931.bmp"
+read=$("$WORK/root/usr/bin/barcode-scan" "$sample")
 [ "$read" = "4006381333931" ] || { echo "unexpected read: $read" >&2; exit 1; }
+read=$("$WORK/root/usr/bin/barcode-scan" - < "$sample")
+[ "$read" = "4006381333931" ] || { echo "unexpected read of standard input: $read" >&2; exit 1; }
 echo "ok: $(basename "$DEB")"
