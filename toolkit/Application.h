@@ -13,6 +13,9 @@
 // that is set), and the program goes on. notify catches, the same way, an
 // error that a handler run without RunHandler lets escape, as a backstop.
 //
+// Qt's own dialogs and message boxes speak Japanese, as the window does. SIGTERM,
+// SIGHUP and SIGINT end the application as closing its window does.
+//
 // The program keeps no settings. Qt's own widgets would record some (the file
 // dialog its history of folders) in the user's settings; for the life of the
 // application object Qt's user settings live in a private temporary folder

@@ -167,6 +167,9 @@ void TMainForm::CreateControls()
             &QPushButton::click);
     connect(new QShortcut(QKeySequence::Open, this), &QShortcut::activated, BitBtn2,
             &QPushButton::click);
+    // Ctrl+Q closes the window, whatever the platform's own key to quit.
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this), &QShortcut::activated, this,
+            &QWidget::close);
     setAcceptDrops(true);
     DescribeControls();
 
@@ -272,6 +275,14 @@ void TMainForm::OpenPicture(const QString& Path)
 {
     Image1->Picture.LoadFromFile(QFile::encodeName(Path).toStdString());
     PaintBox1->Repaint();
+}
+
+void TMainForm::OpenPictureFile(const std::string& File)
+{
+    RunHandler([&] {
+        Image1->Picture.LoadFromFile(File);
+        PaintBox1->Repaint();
+    });
 }
 
 void TMainForm::dragEnterEvent(QDragEnterEvent* Event)

@@ -50,6 +50,10 @@ class TMainForm : public QWidget {
     void BitBtn2Click(TObject* Sender);
     void PaintBox1Paint(TObject* Sender);
 
+    // Opens the file File (the name's bytes) as if chosen in the open dialog;
+    // a file that cannot be opened brings up the message the dialog's would.
+    void OpenPictureFile(const std::string& File);
+
     // The selection tool, for callers that read the selection.
     const TImageSelect& ImageSelect() const { return *FImageSelect; }
 

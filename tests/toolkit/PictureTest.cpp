@@ -5,9 +5,11 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QMimeDatabase>
 #include <QtEndian>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -136,6 +138,39 @@ TEST(TPicture, TakingANonBitmapAsABitmapLeavesAnEmptyOne)
     EXPECT_EQ(Picture.Kind(), TKind::Icon);
     EXPECT_TRUE(Picture.Bitmap().Empty());
     EXPECT_EQ(Picture.Kind(), TKind::Bitmap);
+}
+
+// "Open with" offers the window every picture type its desktop entry lists:
+// each must be one the window opens and shows.
+TEST(TPicture, TheDesktopEntryListsWhatTheWindowOpens)
+{
+    QFile Entry(DESKTOP_ENTRY);
+    ASSERT_TRUE(Entry.open(QIODevice::ReadOnly | QIODevice::Text));
+    QStringList Types;
+    QString Exec;
+    while (!Entry.atEnd()) {
+        const QString Line = QString::fromUtf8(Entry.readLine()).trimmed();
+        if (Line.startsWith("MimeType="))
+            Types = Line.mid(9).split(';', Qt::SkipEmptyParts);
+        if (Line.startsWith("Exec="))
+            Exec = Line.mid(5);
+    }
+    EXPECT_EQ(Exec, "barcode-reader %f");
+    ASSERT_FALSE(Types.isEmpty());
+    const QMimeDatabase Database;
+    for (const QString& Type : Types) {
+        SCOPED_TRACE(Type.toStdString());
+        const QMimeType Mime = Database.mimeTypeForName(Type);
+        ASSERT_TRUE(Mime.isValid());
+        const QStringList Suffixes = Mime.suffixes();
+        const bool Opened =
+            std::any_of(Suffixes.begin(), Suffixes.end(), [](const QString& Suffix) {
+                return TPicture::BitmapExtensions().contains(Suffix);
+            });
+        EXPECT_TRUE(Opened) << Suffixes.join(' ').toStdString();
+    }
+    for (const char* Common : {"image/bmp", "image/png", "image/jpeg", "image/gif"})
+        EXPECT_TRUE(Types.contains(Common)) << Common;
 }
 
 } // namespace

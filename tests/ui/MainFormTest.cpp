@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QDragEnterEvent>
@@ -104,6 +105,31 @@ TEST_F(MainFormTest, StartsAsDesigned)
     for (int Y = 0; Y < Area.height(); Y += 7)
         for (int X = 0; X < Area.width(); X += 7)
             ASSERT_EQ(Area.pixelColor(X, Y), QColor(Qt::white)) << X << ", " << Y;
+}
+
+// Desktop habits: a file named on the command line opens as the dialog's
+// choice does, Ctrl+Q closes the window, and Qt's own dialogs speak Japanese.
+TEST_F(MainFormTest, DesktopHabits)
+{
+    EanPicture();
+    Form.OpenPictureFile(PicturePath("window-ean.bmp").toStdString());
+    Drag({0, 50}, {300, 50});
+    EXPECT_EQ(Result(), Digits);
+
+    Form.OpenPictureFile(PicturePath("window-missing.bmp").toStdString());
+    EXPECT_TRUE(CloseNextMessage().contains("window-missing.bmp"));
+    EXPECT_EQ(Result(), Digits) << "an unreadable file changes nothing";
+
+    QDialogButtonBox Buttons(QDialogButtonBox::Cancel | QDialogButtonBox::Open);
+    EXPECT_TRUE(Buttons.button(QDialogButtonBox::Cancel)->text().contains("キャンセル"))
+        << Buttons.button(QDialogButtonBox::Cancel)->text().toStdString();
+
+    Form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Form));
+    Form.RadioButton2->setFocus();
+    ASSERT_TRUE(Form.isVisible());
+    QTest::keyClick(Form.RadioButton2, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_FALSE(Form.isVisible());
 }
 
 TEST_F(MainFormTest, PastedPictureDecodesWhereTheSelectionLies)
@@ -567,8 +593,8 @@ TEST_F(OpenFileTest, KeepsNoSettings)
     OpenSample("ean.bmp");
     OpenSample("ean.png");
     const QString Settings = QSettings(QSettings::UserScope, "QtProject").fileName();
-    EXPECT_TRUE(QFile::exists(Settings)) << "the dialog's history went somewhere: "
-                                         << Settings.toStdString();
+    EXPECT_TRUE(QFile::exists(Settings))
+        << "the dialog's history went somewhere: " << Settings.toStdString();
     QStringList Written;
     for (QDirIterator Entry(Home, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
          Entry.hasNext();)
