@@ -285,6 +285,13 @@ void TMainForm::OpenPictureFile(const std::string& File)
     });
 }
 
+void TMainForm::resizeEvent(QResizeEvent* Event)
+{
+    QWidget::resizeEvent(Event);
+    constexpr int Left = 208, RightMargin = 6, FirstWidth = 193;
+    Edit1->resize(std::max(FirstWidth, width() - Left - RightMargin), Edit1->height());
+}
+
 void TMainForm::dragEnterEvent(QDragEnterEvent* Event)
 {
     if (Droppable(Event->mimeData()))

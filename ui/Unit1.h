@@ -18,6 +18,7 @@ class QFileDialog;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QResizeEvent;
 class TBitmap;
 class TImage;
 class TImageSelect;
@@ -62,6 +63,10 @@ class TMainForm : public QWidget {
     // dialog; picture data dropped from a browser is taken as if pasted.
     void dragEnterEvent(QDragEnterEvent* Event) override;
     void dropEvent(QDropEvent* Event) override;
+    // The result box grows with the window's width, keeping its right margin,
+    // so that a long message shows whole; it never shrinks below its first
+    // size.
+    void resizeEvent(QResizeEvent* Event) override;
 
   private:
     void CreateControls();

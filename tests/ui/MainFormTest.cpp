@@ -132,6 +132,19 @@ TEST_F(MainFormTest, DesktopHabits)
     EXPECT_FALSE(Form.isVisible());
 }
 
+// The result box grows with the window, from its place, so that a long
+// message shows whole; at the first width it is as designed.
+TEST_F(MainFormTest, TheResultBoxGrowsWithTheWindow)
+{
+    for (const auto& [Width, BoxWidth] :
+         {std::pair{1000, 786}, std::pair{300, 193}, std::pair{407, 193}, std::pair{600, 386}}) {
+        SCOPED_TRACE(Width);
+        Form.resize(Width, 297);
+        QGuiApplication::processEvents();
+        EXPECT_EQ(Form.Edit1->geometry(), QRect(208, 40, BoxWidth, 21));
+    }
+}
+
 TEST_F(MainFormTest, PastedPictureDecodesWhereTheSelectionLies)
 {
     const QImage Picture = EanPicture(); // 226 x 110 pixels
