@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 
@@ -50,7 +51,7 @@ std::unique_ptr<TMainForm> WindowReading(benchmark::State& State, const QImage& 
                                          const QString& Expected)
 {
     auto Form = std::make_unique<TMainForm>();
-    Form->resize(Width, Height + 73);
+    Form->resize(Width, Height + 73 + Form->StatusLine->height());
     Form->show();
     QGuiApplication::processEvents();
     if (Form->PaintBox1->size() != QSize(Width, Height))

@@ -33,8 +33,8 @@ void TImageSelect::MouseDown(TObject* Sender, TMouseButton Button, TShiftState S
 {
     if (FOldMouseDown)
         FOldMouseDown(Sender, Button, Shift, X, Y);
-    FStartPoint = {X, Y};
-    FRect = {X, Y, X, Y};
+    FStartPoint = InPicture(X, Y);
+    FRect = {FStartPoint.X, FStartPoint.Y, FStartPoint.X, FStartPoint.Y};
     FSelecting = true;
 }
 
@@ -60,8 +60,16 @@ void TImageSelect::MouseUp(TObject* Sender, TMouseButton Button, TShiftState Shi
     FPaintBox->Repaint();
 }
 
-void TImageSelect::SetRectToPointer(std::int32_t X, std::int32_t Y)
+TPoint TImageSelect::InPicture(std::int32_t X, std::int32_t Y) const
 {
+    if (!FView)
+        return {X, Y};
+    return {FView->PictureX(X), FView->PictureY(Y)};
+}
+
+void TImageSelect::SetRectToPointer(std::int32_t ViewX, std::int32_t ViewY)
+{
+    const auto [X, Y] = InPicture(ViewX, ViewY);
     FRect = {std::min(FStartPoint.X, X), std::min(FStartPoint.Y, Y), std::max(FStartPoint.X, X),
              std::max(FStartPoint.Y, Y)};
 }
@@ -73,13 +81,18 @@ std::int32_t TImageSelect::CenterY() const
 
 void TImageSelect::DrawSelection(TCanvas& Canvas) const
 {
+    const TPictureView Unscaled;
+    const TPictureView& View = FView ? *FView : Unscaled;
     Canvas.Brush.Style = TBrushStyle::bsClear;
     Canvas.Pen.Style = TPenStyle::psDot;
-    Canvas.Rectangle(FRect.Left, FRect.Top, FRect.Right, FRect.Bottom);
+    Canvas.Rectangle(View.ViewX(FRect.Left), View.ViewY(FRect.Top), View.ViewX(FRect.Right),
+                     View.ViewY(FRect.Bottom));
     Canvas.Pen.Style = TPenStyle::psSolid;
     Canvas.Pen.Color = clRed;
-    Canvas.MoveTo(FRect.Left, CenterY());
-    Canvas.LineTo(FRect.Right, CenterY());
+    // Through the middle of the row's band of view rows.
+    const std::int32_t Line = View.ViewY(CenterY()) + static_cast<std::int32_t>(View.Zoom / 2);
+    Canvas.MoveTo(View.ViewX(FRect.Left), Line);
+    Canvas.LineTo(View.ViewX(FRect.Right), Line);
     Canvas.Pen.Color = clBlack;
     Canvas.Brush.Style = TBrushStyle::bsSolid;
 }

@@ -8,8 +8,10 @@
 #include "toolkit/Picture.h"
 #include "ui/ImageUtil.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -17,14 +19,22 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
 
 TMainForm* MainForm = nullptr;
 
@@ -47,6 +57,9 @@ QFont WindowFont()
 }
 
 const QString InitialDir = "jan_sample";
+
+// The height of the status line under the picture area.
+constexpr int StatusLineHeight = 18;
 
 const QString TolerantToolTip =
     "写真やスキャンした画像を読み取ります。明るさのむら、ぼけ、拡大・縮小に強く、"
@@ -75,24 +88,6 @@ bool Droppable(const QMimeData* Dropped)
     return !DroppedFile(Dropped).isEmpty() || (Dropped && Dropped->hasImage());
 }
 
-// Marks where a tolerant read found its symbol: a line over the symbol's span
-// on each line of the picture that agreed.
-void DrawFind(TCanvas& Canvas, const TTolerantFind& Find)
-{
-    Canvas.Pen.Style = TPenStyle::psSolid;
-    Canvas.Pen.Color = clLime;
-    for (const std::int32_t Line : Find.Lines) {
-        if (Find.FromColumns) {
-            Canvas.MoveTo(Line, Find.Start);
-            Canvas.LineTo(Line, Find.End);
-        } else {
-            Canvas.MoveTo(Find.Start, Line);
-            Canvas.LineTo(Find.End, Line);
-        }
-    }
-    Canvas.Pen.Color = clBlack;
-}
-
 } // namespace
 
 TMainForm::TMainForm(QWidget* Parent) : QWidget(Parent)
@@ -110,7 +105,8 @@ void TMainForm::CreateControls()
 {
     setObjectName("MainForm");
     setWindowTitle("MainForm");
-    setGeometry(192, 107, 407, 297);
+    // The status line adds its height to the window's; nothing else moves.
+    setGeometry(192, 107, 407, 297 + StatusLineHeight);
     setFont(WindowFont());
 
     auto* Layout = new QVBoxLayout(this);
@@ -153,6 +149,28 @@ void TMainForm::CreateControls()
     PaintBox1 = new TPaintBox(Panel2);
     PaintBox1->setObjectName("PaintBox1");
     Fill->addWidget(PaintBox1, 0, 0);
+    PaintBox1->installEventFilter(this);
+    PaintBox1->setContextMenuPolicy(Qt::DefaultContextMenu);
+    ScrollBarH = new QScrollBar(Qt::Horizontal, Panel2);
+    ScrollBarV = new QScrollBar(Qt::Vertical, Panel2);
+    Fill->addWidget(ScrollBarH, 1, 0);
+    Fill->addWidget(ScrollBarV, 0, 1);
+    for (auto* Bar : {ScrollBarH, ScrollBarV}) {
+        Bar->setVisible(false);
+        connect(Bar, &QScrollBar::valueChanged, this, [this] {
+            FView.ScrollX = ScrollBarH->isVisible() ? ScrollBarH->value() : 0;
+            FView.ScrollY = ScrollBarV->isVisible() ? ScrollBarV->value() : 0;
+            UpdateStatus();
+            PaintBox1->Repaint();
+        });
+    }
+
+    StatusLine = new QLabel(this);
+    StatusLine->setObjectName("StatusLine");
+    StatusLine->setFixedHeight(StatusLineHeight);
+    StatusLine->setContentsMargins(4, 0, 4, 0);
+    Layout->addWidget(StatusLine);
+    CreateViewActions();
     // Every handler stops its own errors (RunHandler), so that none unwinds
     // through Qt's paint or signal code.
     PaintBox1->OnPaint = [this](TObject* Sender) { RunHandler([&] { PaintBox1Paint(Sender); }); };
@@ -268,20 +286,20 @@ void TMainForm::TakePicture(const QImage& Picture, const char* FromWhere)
     if (Picture.isNull())
         throw Exception(std::string("the picture ") + FromWhere + " cannot be read");
     Image1->Picture.Assign(Picture);
-    PaintBox1->Repaint();
+    ResetView();
 }
 
 void TMainForm::OpenPicture(const QString& Path)
 {
     Image1->Picture.LoadFromFile(QFile::encodeName(Path).toStdString());
-    PaintBox1->Repaint();
+    ResetView();
 }
 
 void TMainForm::OpenPictureFile(const std::string& File)
 {
     RunHandler([&] {
         Image1->Picture.LoadFromFile(File);
-        PaintBox1->Repaint();
+        ResetView();
     });
 }
 
@@ -335,6 +353,245 @@ void TMainForm::BitBtn2Click(TObject*)
     OpenPicture(Chosen.first());
 }
 
+// Marks where a tolerant read found its symbol: a line over the symbol's span
+// on each line of the picture that agreed, through the middle of the line's
+// band of view pixels.
+void TMainForm::DrawFind(TCanvas& Canvas, const TTolerantFind& Find) const
+{
+    Canvas.Pen.Style = TPenStyle::psSolid;
+    Canvas.Pen.Color = clLime;
+    const auto Middle = static_cast<std::int32_t>(FView.Zoom / 2);
+    for (const std::int32_t Line : Find.Lines) {
+        if (Find.FromColumns) {
+            const std::int32_t X = FView.ViewX(Line) + Middle;
+            Canvas.MoveTo(X, FView.ViewY(Find.Start));
+            Canvas.LineTo(X, FView.ViewY(Find.End));
+        } else {
+            const std::int32_t Y = FView.ViewY(Line) + Middle;
+            Canvas.MoveTo(FView.ViewX(Find.Start), Y);
+            Canvas.LineTo(FView.ViewX(Find.End), Y);
+        }
+    }
+    Canvas.Pen.Color = clBlack;
+}
+
+void TMainForm::CreateViewActions()
+{
+    const struct {
+        QString Text;
+        QList<QKeySequence> Keys;
+        void (TMainForm::*Act)();
+    } Actions[] = {
+        {"拡大",
+         {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)},
+         &TMainForm::ZoomIn},
+        {"縮小", {QKeySequence(Qt::CTRL | Qt::Key_Minus)}, &TMainForm::ZoomOut},
+        {"全体を表示", {QKeySequence(Qt::CTRL | Qt::Key_0)}, &TMainForm::ZoomToFit},
+        {"実寸で表示", {QKeySequence(Qt::CTRL | Qt::Key_1)}, &TMainForm::ZoomToActualSize},
+    };
+    for (const auto& Action : Actions) {
+        auto* Added = new QAction(Action.Text, this);
+        Added->setShortcuts(Action.Keys);
+        Added->setShortcutContext(Qt::WindowShortcut);
+        connect(Added, &QAction::triggered, this, [this, Act = Action.Act] { (this->*Act)(); });
+        addAction(Added);
+    }
+}
+
+void TMainForm::ZoomAbout(double Zoom, QPoint At)
+{
+    Zoom = std::clamp(Zoom, MinZoom, MaxZoom);
+    // The picture point under At, before and after.
+    const double X = (At.x() + FView.ScrollX) / FView.Zoom;
+    const double Y = (At.y() + FView.ScrollY) / FView.Zoom;
+    FView.Zoom = Zoom;
+    FView.ScrollX = static_cast<std::int32_t>(std::lround(X * Zoom - At.x()));
+    FView.ScrollY = static_cast<std::int32_t>(std::lround(Y * Zoom - At.y()));
+    FFitted = false;
+    UpdateView();
+}
+
+void TMainForm::ZoomIn()
+{
+    ZoomAbout(SteppedZoom(FView.Zoom, +1), PaintBox1->rect().center());
+}
+
+void TMainForm::ZoomOut()
+{
+    ZoomAbout(SteppedZoom(FView.Zoom, -1), PaintBox1->rect().center());
+}
+
+void TMainForm::ZoomToFit()
+{
+    const TBitmap& Picture = Image1->Picture.Bitmap();
+    // Fitted into the whole of Panel2: no scroll bar is needed once fitted.
+    FView = {FittingZoom(Picture.Width(), Picture.Height(), Panel2->width(), Panel2->height()), 0,
+             0};
+    FFitted = true;
+    UpdateView();
+}
+
+void TMainForm::ZoomToActualSize()
+{
+    FView = {};
+    FFitted = false;
+    UpdateView();
+}
+
+void TMainForm::ResetView()
+{
+    const TBitmap& Picture = Image1->Picture.Bitmap();
+    if (Picture.Width() <= Panel2->width() && Picture.Height() <= Panel2->height())
+        ZoomToActualSize();
+    else
+        ZoomToFit();
+}
+
+void TMainForm::UpdateView()
+{
+    const TBitmap& Picture = Image1->Picture.Bitmap();
+    const auto Extent = [&](std::int32_t Pixels) {
+        return static_cast<std::int64_t>(std::ceil(Pixels * FView.Zoom - 1e-9));
+    };
+    const std::int64_t Width = Extent(Picture.Width()), Height = Extent(Picture.Height());
+    // A bar shown takes room from the other direction, which may then need its
+    // own bar: twice settles it.
+    bool NeedH = false, NeedV = false;
+    for (int Pass = 0; Pass < 2; ++Pass) {
+        NeedH = Width > Panel2->width() - (NeedV ? ScrollBarV->sizeHint().width() : 0);
+        NeedV = Height > Panel2->height() - (NeedH ? ScrollBarH->sizeHint().height() : 0);
+    }
+    const int AreaWidth = Panel2->width() - (NeedV ? ScrollBarV->sizeHint().width() : 0);
+    const int AreaHeight = Panel2->height() - (NeedH ? ScrollBarH->sizeHint().height() : 0);
+    const auto Clamp = [](std::int64_t Scroll, std::int64_t Content, int Area) {
+        return static_cast<std::int32_t>(
+            std::clamp<std::int64_t>(Scroll, 0, std::max<std::int64_t>(0, Content - Area)));
+    };
+    FView.ScrollX = NeedH ? Clamp(FView.ScrollX, Width, AreaWidth) : 0;
+    FView.ScrollY = NeedV ? Clamp(FView.ScrollY, Height, AreaHeight) : 0;
+    const auto Set = [](QScrollBar* Bar, bool Needed, std::int64_t Content, int Area,
+                        std::int32_t Value) {
+        const QSignalBlocker Quiet(Bar);
+        Bar->setVisible(Needed);
+        Bar->setRange(0, static_cast<int>(std::clamp<std::int64_t>(Content - Area, 0, INT_MAX)));
+        Bar->setPageStep(std::max(1, Area));
+        Bar->setSingleStep(std::max(1, Area / 10));
+        Bar->setValue(Value);
+    };
+    Set(ScrollBarH, NeedH, Width, AreaWidth, FView.ScrollX);
+    Set(ScrollBarV, NeedV, Height, AreaHeight, FView.ScrollY);
+    FImageSelect->SetView(&FView);
+    UpdateStatus();
+    PaintBox1->Repaint();
+}
+
+void TMainForm::UpdateStatus(std::optional<QPoint> Pointer)
+{
+    const TBitmap& Picture = Image1->Picture.Bitmap();
+    QString Text = QString("%1%").arg(FView.Zoom * 100, 0, 'f', FView.Zoom < 0.1 ? 1 : 0);
+    if (!Picture.Empty())
+        Text += QString("　%1 × %2").arg(Picture.Width()).arg(Picture.Height());
+    if (Pointer)
+        Text += QString("　(%1, %2)")
+                    .arg(FView.PictureX(Pointer->x()))
+                    .arg(FView.PictureY(Pointer->y()));
+    StatusLine->setText(Text);
+}
+
+bool TMainForm::eventFilter(QObject* Watched, QEvent* Event)
+{
+    if (Watched != PaintBox1)
+        return QWidget::eventFilter(Watched, Event);
+    switch (Event->type()) {
+    case QEvent::Wheel: {
+        auto* Wheel = static_cast<QWheelEvent*>(Event);
+        const QPoint Angle = Wheel->angleDelta();
+        if (Wheel->modifiers() & Qt::ControlModifier) {
+            if (Angle.y() != 0)
+                ZoomAbout(SteppedZoom(FView.Zoom, Angle.y() > 0 ? +1 : -1),
+                          Wheel->position().toPoint());
+            return true;
+        }
+        const bool Across = (Wheel->modifiers() & Qt::ShiftModifier) || Angle.y() == 0;
+        QScrollBar* Bar = Across ? ScrollBarH : ScrollBarV;
+        const int Delta = Across && Angle.y() != 0 ? Angle.y() : (Across ? Angle.x() : Angle.y());
+        if (Bar->isVisible())
+            Bar->setValue(Bar->value() - Delta * Bar->singleStep() / 120);
+        return true;
+    }
+    case QEvent::Resize:
+        if (FFitted)
+            ZoomToFit();
+        else
+            UpdateView();
+        return false;
+    case QEvent::MouseMove:
+        UpdateStatus(static_cast<QMouseEvent*>(Event)->position().toPoint());
+        return false;
+    case QEvent::ContextMenu: {
+        // A right-button drag selects, as any button's does: the menu opens
+        // from the keyboard (the menu key, Shift+F10).
+        auto* Asked = static_cast<QContextMenuEvent*>(Event);
+        if (Asked->reason() == QContextMenuEvent::Mouse)
+            return true;
+        QMenu Menu(this);
+        Menu.addActions(actions());
+        Menu.exec(Asked->globalPos());
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// The picture's visible part, scaled, each view pixel the picture pixel under
+// it; white beyond the picture.
+void TMainForm::DrawPicture()
+{
+    const TBitmap& Picture = Image1->Picture.Bitmap();
+    const std::int32_t Width = FBuffer->Width(), Height = FBuffer->Height();
+    FColumnOf.resize(static_cast<std::size_t>(std::max(Width, 0)));
+    for (std::int32_t X = 0; X < Width; ++X)
+        FColumnOf[static_cast<std::size_t>(X)] = FView.PictureX(X);
+    for (std::int32_t Y = 0; Y < Height; ++Y) {
+        std::uint8_t* Out = FBuffer->ScanLine(Y);
+        const std::int32_t Row = FView.PictureY(Y);
+        if (Row < 0 || Row >= Picture.Height()) {
+            std::memset(Out, 255, 3 * static_cast<std::size_t>(Width));
+            continue;
+        }
+        const std::uint8_t* In = Picture.ScanLine(Row);
+        for (std::int32_t X = 0; X < Width; ++X, Out += 3) {
+            const std::int32_t Column = FColumnOf[static_cast<std::size_t>(X)];
+            if (Column >= 0 && Column < Picture.Width())
+                std::memcpy(Out, In + 3 * static_cast<std::size_t>(Column), 3);
+            else
+                Out[0] = Out[1] = Out[2] = 255;
+        }
+    }
+}
+
+TPixelRows TMainForm::PictureRows()
+{
+    const TBitmap& Picture = Image1->Picture.Bitmap();
+    const std::int32_t Width =
+        std::max(Picture.Width(), FView.PictureX(std::max(FBuffer->Width(), 1) - 1) + 1);
+    const std::int32_t Height =
+        std::max(Picture.Height(), FView.PictureY(std::max(FBuffer->Height(), 1) - 1) + 1);
+    const auto Bytes = 3 * static_cast<std::size_t>(Width);
+    FWhiteRow.assign(Bytes, 255);
+    return {Width, Height, [this, &Picture, Bytes](std::int32_t Y) -> const std::uint8_t* {
+                if (Y >= Picture.Height())
+                    return FWhiteRow.data();
+                const auto Own = 3 * static_cast<std::size_t>(Picture.Width());
+                if (Own == Bytes)
+                    return Picture.ScanLine(Y);
+                FRowOnWhite.assign(Bytes, 255);
+                std::memcpy(FRowOnWhite.data(), Picture.ScanLine(Y), Own);
+                return FRowOnWhite.data();
+            }};
+}
+
 void TMainForm::PaintBox1Paint(TObject* Sender)
 {
     auto* Box = static_cast<TPaintBox*>(Sender);
@@ -343,21 +600,31 @@ void TMainForm::PaintBox1Paint(TObject* Sender)
     FBuffer->SetSize(Box->width(), Box->height());
     TCanvas& Canvas = FBuffer->Canvas();
 
-    // A white background, then the picture at (0, 0), unscaled. White goes
-    // only where the picture does not reach; the pixels are the same.
-    const TBitmap& Picture = Image1->Picture.Bitmap();
-    const std::int32_t Covered = std::min(Picture.Width(), FBuffer->Width());
-    const std::int32_t CoveredRows = std::min(Picture.Height(), FBuffer->Height());
-    Canvas.Brush.Color = clWhite;
-    Canvas.FillRect({Covered, 0, FBuffer->Width(), FBuffer->Height()});
-    Canvas.FillRect({0, CoveredRows, Covered, FBuffer->Height()});
-    Canvas.Draw(0, 0, Picture);
+    // At 100 % unscrolled: a white background, then the picture at (0, 0),
+    // unscaled, white only where the picture does not reach, and the buffer is
+    // what is read. Through any other view the picture is drawn scaled and its
+    // own pixels are read, so that the view changes what is seen, never what
+    // is read.
+    const bool Identity = FView.Identity();
+    if (Identity) {
+        const TBitmap& Picture = Image1->Picture.Bitmap();
+        const std::int32_t Covered = std::min(Picture.Width(), FBuffer->Width());
+        const std::int32_t CoveredRows = std::min(Picture.Height(), FBuffer->Height());
+        Canvas.Brush.Color = clWhite;
+        Canvas.FillRect({Covered, 0, FBuffer->Width(), FBuffer->Height()});
+        Canvas.FillRect({0, CoveredRows, Covered, FBuffer->Height()});
+        Canvas.Draw(0, 0, Picture);
+    } else {
+        DrawPicture();
+    }
 
     // The selection's middle row (with tolerant reading, its rows) is read
     // before the overlay is drawn, and what came of it shown; nothing to scan
     // leaves Edit1 alone.
-    const TPixelRows Rows{FBuffer->Width(), FBuffer->Height(),
-                          [this](std::int32_t Y) { return FBuffer->ScanLine(Y); }};
+    const TPixelRows Rows =
+        Identity ? TPixelRows{FBuffer->Width(), FBuffer->Height(),
+                              [this](std::int32_t Y) { return FBuffer->ScanLine(Y); }}
+                 : PictureRows();
     const TSymbology Symbology = RadioButton2->isChecked() ? TSymbology::Jan : TSymbology::Code39;
     const bool Tolerant = CheckBox1->isChecked();
     if (Tolerant)

@@ -3,6 +3,7 @@
 #include "decode/ReadBarcode.h"
 #include "reading/ReadTolerant.h"
 #include "toolkit/Events.h"
+#include "ui/PictureView.h"
 
 #include <QWidget>
 
@@ -10,8 +11,13 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
+class QAction;
 class QCheckBox;
+class QLabel;
+class QScrollBar;
 class QDragEnterEvent;
 class QDropEvent;
 class QFileDialog;
@@ -22,6 +28,7 @@ class QResizeEvent;
 class TBitmap;
 class TImage;
 class TImageSelect;
+class TCanvas;
 class TPaintBox;
 
 // The main window: a strip of commands, the symbology choice, the choice of
@@ -43,6 +50,9 @@ class TMainForm : public QWidget {
     QWidget* Panel2;
     TImage* Image1;
     TPaintBox* PaintBox1;
+    QScrollBar* ScrollBarH; // shown when the zoomed picture is wider than the picture area
+    QScrollBar* ScrollBarV; // shown when it is higher
+    QLabel* StatusLine;     // the zoom, the picture's size and the pointer's place in it
     QLineEdit* Edit1;
 
     void FormCreate(TObject* Sender);
@@ -58,6 +68,17 @@ class TMainForm : public QWidget {
     // The selection tool, for callers that read the selection.
     const TImageSelect& ImageSelect() const { return *FImageSelect; }
 
+    // How the picture area shows the picture. A picture that fits opens at
+    // 100 %, a larger one fitted to the area.
+    const TPictureView& View() const { return FView; }
+    // Zooms to Zoom (within 5 % .. 800 %) keeping the picture point under
+    // the view point At where it is.
+    void ZoomAbout(double Zoom, QPoint At);
+    void ZoomIn();
+    void ZoomOut();
+    void ZoomToFit();
+    void ZoomToActualSize();
+
   protected:
     // A picture file dropped from a file manager opens as if chosen in the
     // dialog; picture data dropped from a browser is taken as if pasted.
@@ -67,6 +88,9 @@ class TMainForm : public QWidget {
     // so that a long message shows whole; it never shrinks below its first
     // size.
     void resizeEvent(QResizeEvent* Event) override;
+    // The picture area's wheel (scrolls, with Shift across, with Ctrl zooms
+    // about the pointer), its size, its pointer and its context menu.
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
 
   private:
     void CreateControls();
@@ -77,6 +101,18 @@ class TMainForm : public QWidget {
     void OpenPicture(const QString& Path);
     QFileDialog* CreateOpenDialog();
     void UpdateGroupTabStop();
+    void CreateViewActions();
+    // The view for a picture just brought in: 100 % when it fits, else fitted.
+    void ResetView();
+    // Sets the scroll bars to the zoomed picture and the area, clamps the
+    // scroll and repaints.
+    void UpdateView();
+    void UpdateStatus(std::optional<QPoint> Pointer = std::nullopt);
+    // The picture's own rows, composed on white, white beyond its edges up to
+    // the view's far edges, for reading through a view that is not the identity.
+    TPixelRows PictureRows();
+    void DrawPicture();
+    void DrawFind(TCanvas& Canvas, const TTolerantFind& Find) const;
 
     std::unique_ptr<TBitmap> FBuffer;
     TBarcodeData FData;
@@ -85,6 +121,10 @@ class TMainForm : public QWidget {
     TSelectionRead FRead;
     std::unique_ptr<TImageSelect> FImageSelect;
     QString FLastFolder; // where the open dialog was last left
+    TPictureView FView;
+    bool FFitted = false;                // the zoom follows the area's size
+    std::vector<std::int32_t> FColumnOf; // the picture column of each view column, while drawing
+    std::vector<std::uint8_t> FRowOnWhite, FWhiteRow;
 };
 
 extern TMainForm* MainForm;

@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QPainter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -743,7 +744,12 @@ os.execve(fd, ["barcode-scan", "--json", picture], dict(os.environ))
         EXPECT_EQ(Result["reason"].toString(), "missing-module");
         EXPECT_TRUE(Result["error"].toString().contains("barcode-scan-pictures.so"))
             << Result["error"].toString().toStdString();
-        EXPECT_EQ(QString::fromUtf8(Process.readAllStandardError()).count('\n'), 1);
+        // One line of ours; a sanitizer's runtime may add its own warning
+        // (lines beginning "=="), which cannot read so long a path either.
+        const QStringList Lines = QString::fromUtf8(Process.readAllStandardError())
+                                      .split('\n', Qt::SkipEmptyParts)
+                                      .filter(QRegularExpression("^(?!==)"));
+        EXPECT_EQ(Lines.size(), 1) << Lines.join('\n').toStdString();
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLabel>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -69,7 +70,7 @@ TEST_P(LongDrag, ResultFollowsAndMemoryStaysFlat)
     const int Moves = qEnvironmentVariableIsSet("SOAK_MOVES")
                           ? qEnvironmentVariableIntValue("SOAK_MOVES")
                           : 100000;
-    Form.resize(Width, Height + 73);
+    Form.resize(Width, Height + 73 + Form.StatusLine->height());
     QGuiApplication::processEvents();
     ASSERT_EQ(Form.PaintBox1->size(), QSize(Width, Height));
     Paste(PictureWithSymbol());

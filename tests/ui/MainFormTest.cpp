@@ -21,6 +21,7 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFontInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
@@ -28,6 +29,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -76,7 +78,10 @@ using MainFormTest = TMainFormFixture;
 TEST_F(MainFormTest, StartsAsDesigned)
 {
     EXPECT_EQ(Form.windowTitle(), "MainForm");
-    EXPECT_EQ(Form.size(), QSize(407, 297));
+    // The status line under the picture area adds its height; nothing else
+    // moves.
+    EXPECT_EQ(Form.size(), QSize(407, 297 + Form.StatusLine->height()));
+    EXPECT_EQ(Form.StatusLine->geometry().top(), 297);
     EXPECT_EQ(Form.Panel1->geometry(), QRect(0, 0, 407, 73));
     EXPECT_EQ(Form.BitBtn1->geometry(), QRect(8, 8, 193, 25));
     EXPECT_EQ(Form.BitBtn2->geometry(), QRect(208, 8, 193, 25));
@@ -87,6 +92,8 @@ TEST_F(MainFormTest, StartsAsDesigned)
     EXPECT_TRUE(Form.CheckBox1->toolTip().contains("写真"))
         << Form.CheckBox1->toolTip().toStdString();
     EXPECT_EQ(Form.PaintBox1->size(), QSize(407, 224));
+    EXPECT_FALSE(Form.ScrollBarH->isVisible());
+    EXPECT_FALSE(Form.ScrollBarV->isVisible());
     EXPECT_EQ(Form.BitBtn1->text(), "クリップボードから貼り付ける");
     EXPECT_EQ(Form.BitBtn2->text(), "ファイルから読み込む");
     EXPECT_EQ(Form.RadioButton1->text(), "CODE39");
