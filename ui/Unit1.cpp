@@ -261,7 +261,22 @@ void TMainForm::FormCreate(TObject*)
     FBuffer = std::make_unique<TBitmap>();
     FBuffer->Canvas().Font = font();
     PaintBox1->SetOpaque(true);
+    // A press starts a selection: the whole picture's reading gives way to it.
+    // Set before the selection tool, which calls it first.
+    PaintBox1->OnMouseDown = [this](TObject*, TMouseButton, TShiftState, std::int32_t,
+                                    std::int32_t) { FWholeRead.reset(); };
     FImageSelect = std::make_unique<TImageSelect>(PaintBox1);
+    connect(CheckBox1, &QCheckBox::toggled, this, [this](bool Ticked) {
+        RunHandler([&] {
+            // Ticked with a picture and no selection yet, the picture is read
+            // whole; unticked, the selection's exact reading takes over.
+            const TRect None{-1, -1, -1, -1};
+            if (Ticked && FImageSelect->Rect() == None)
+                ReadWholePicture();
+            else if (!Ticked)
+                FWholeRead.reset();
+        });
+    });
 }
 
 void TMainForm::FormDestroy(TObject*)
@@ -287,12 +302,14 @@ void TMainForm::TakePicture(const QImage& Picture, const char* FromWhere)
         throw Exception(std::string("the picture ") + FromWhere + " cannot be read");
     Image1->Picture.Assign(Picture);
     ResetView();
+    ReadWholePicture();
 }
 
 void TMainForm::OpenPicture(const QString& Path)
 {
     Image1->Picture.LoadFromFile(QFile::encodeName(Path).toStdString());
     ResetView();
+    ReadWholePicture();
 }
 
 void TMainForm::OpenPictureFile(const std::string& File)
@@ -300,6 +317,7 @@ void TMainForm::OpenPictureFile(const std::string& File)
     RunHandler([&] {
         Image1->Picture.LoadFromFile(File);
         ResetView();
+        ReadWholePicture();
     });
 }
 
@@ -373,6 +391,58 @@ void TMainForm::DrawFind(TCanvas& Canvas, const TTolerantFind& Find) const
         }
     }
     Canvas.Pen.Color = clBlack;
+}
+
+TRect TMainForm::SymbolPlace(const TTolerantFind& Find)
+{
+    const auto [First, Last] = std::minmax_element(Find.Lines.begin(), Find.Lines.end());
+    const std::int32_t Low = First == Find.Lines.end() ? 0 : *First;
+    const std::int32_t High = Last == Find.Lines.end() ? 0 : *Last + 1;
+    return Find.FromColumns ? TRect{Low, Find.Start, High, Find.End}
+                            : TRect{Find.Start, Low, Find.End, High};
+}
+
+void TMainForm::DrawOutline(TCanvas& Canvas, const TRect& Place) const
+{
+    Canvas.Brush.Style = TBrushStyle::bsClear;
+    Canvas.Pen.Style = TPenStyle::psSolid;
+    Canvas.Pen.Color = clLime;
+    // At least a few pixels around, so that a symbol shown small stays marked.
+    constexpr std::int32_t Margin = 2;
+    Canvas.Rectangle(FView.ViewX(Place.Left) - Margin, FView.ViewY(Place.Top) - Margin,
+                     FView.ViewX(Place.Right) + Margin, FView.ViewY(Place.Bottom) + Margin);
+    Canvas.Pen.Color = clBlack;
+    Canvas.Brush.Style = TBrushStyle::bsSolid;
+}
+
+void TMainForm::ReadWholePicture()
+{
+    FWholeRead.reset();
+    const TBitmap& Picture = Image1->Picture.Bitmap();
+    if (!CheckBox1->isChecked() || Picture.Empty())
+        return;
+    const TSymbology Symbology = RadioButton2->isChecked() ? TSymbology::Jan : TSymbology::Code39;
+    const TPixelRows Rows{Picture.Width(), Picture.Height(),
+                          [&Picture](std::int32_t Y) { return Picture.ScanLine(Y); }};
+    FWholeRead = FWholeReader.Read(Rows, {0, 0, Picture.Width(), Picture.Height()}, Symbology,
+                                   {.Columns = true, .Dominant = true});
+    if (FWholeRead->Status != TSelectionRead::TStatus::NothingToScan) {
+        Edit1->setText(QString::fromStdString(FWholeRead->Text));
+        Edit1->setCursorPosition(0);
+    }
+    // The symbol found is brought into view, in the middle of the area when
+    // it was outside.
+    if (FWholeRead->Tolerant) {
+        const TRect Place = SymbolPlace(*FWholeRead->Tolerant);
+        const QRect Shown(FView.ViewX(Place.Left), FView.ViewY(Place.Top),
+                          FView.ViewX(Place.Right) - FView.ViewX(Place.Left),
+                          FView.ViewY(Place.Bottom) - FView.ViewY(Place.Top));
+        if (!PaintBox1->rect().contains(Shown)) {
+            FView.ScrollX += Shown.center().x() - PaintBox1->width() / 2;
+            FView.ScrollY += Shown.center().y() - PaintBox1->height() / 2;
+        }
+    }
+    UpdateView();
 }
 
 void TMainForm::CreateViewActions()
@@ -625,23 +695,31 @@ void TMainForm::PaintBox1Paint(TObject* Sender)
         Identity ? TPixelRows{FBuffer->Width(), FBuffer->Height(),
                               [this](std::int32_t Y) { return FBuffer->ScanLine(Y); }}
                  : PictureRows();
-    const TSymbology Symbology = RadioButton2->isChecked() ? TSymbology::Jan : TSymbology::Code39;
-    const bool Tolerant = CheckBox1->isChecked();
-    if (Tolerant)
-        FTolerantReader.Read(Rows, FImageSelect->Rect(), Symbology, {}, FRead);
-    else
-        FRead = ReadSelection(Rows, FImageSelect->Rect(), Symbology, FData);
-    // The box shows the text from its start, as an edit box does when its
-    // text is set: a long message is read from its first word.
-    if (FRead.Status != TSelectionRead::TStatus::NothingToScan) {
-        Edit1->setText(QString::fromStdString(FRead.Text));
-        Edit1->setCursorPosition(0);
-    }
+    // While the whole picture's reading stands, its result stays in the box
+    // and the symbol it found is outlined; the next drag reads the selection.
+    if (FWholeRead) {
+        if (FWholeRead->Tolerant)
+            DrawOutline(Canvas, SymbolPlace(*FWholeRead->Tolerant));
+    } else {
+        const TSymbology Symbology =
+            RadioButton2->isChecked() ? TSymbology::Jan : TSymbology::Code39;
+        const bool Tolerant = CheckBox1->isChecked();
+        if (Tolerant)
+            FTolerantReader.Read(Rows, FImageSelect->Rect(), Symbology, {}, FRead);
+        else
+            FRead = ReadSelection(Rows, FImageSelect->Rect(), Symbology, FData);
+        // The box shows the text from its start, as an edit box does when its
+        // text is set: a long message is read from its first word.
+        if (FRead.Status != TSelectionRead::TStatus::NothingToScan) {
+            Edit1->setText(QString::fromStdString(FRead.Text));
+            Edit1->setCursorPosition(0);
+        }
 
-    // Then the overlay, and where a tolerant read found the symbol.
-    FImageSelect->DrawSelection(Canvas);
-    if (Tolerant && FRead.Tolerant)
-        DrawFind(Canvas, *FRead.Tolerant);
+        // Then the overlay, and where a tolerant read found the symbol.
+        FImageSelect->DrawSelection(Canvas);
+        if (Tolerant && FRead.Tolerant)
+            DrawFind(Canvas, *FRead.Tolerant);
+    }
 
     // The buffer goes to the screen in one copy.
     if (QPainter* Screen = Box->Canvas())

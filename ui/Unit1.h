@@ -79,6 +79,11 @@ class TMainForm : public QWidget {
     void ZoomToFit();
     void ZoomToActualSize();
 
+    // With 「補正」 ticked, the whole picture as barcode-scan reads one
+    // without a rectangle; its result stands, outlined in the view, until the
+    // next drag. Empty when the last picture was not read whole.
+    const std::optional<TSelectionRead>& WholeRead() const { return FWholeRead; }
+
   protected:
     // A picture file dropped from a file manager opens as if chosen in the
     // dialog; picture data dropped from a browser is taken as if pasted.
@@ -113,6 +118,12 @@ class TMainForm : public QWidget {
     TPixelRows PictureRows();
     void DrawPicture();
     void DrawFind(TCanvas& Canvas, const TTolerantFind& Find) const;
+    // Reads the whole picture when 「補正」 is ticked, shows the result and
+    // scrolls the symbol found into view.
+    void ReadWholePicture();
+    // The rectangle, in picture pixels, of the symbol a tolerant read found.
+    static TRect SymbolPlace(const TTolerantFind& Find);
+    void DrawOutline(TCanvas& Canvas, const TRect& Place) const;
 
     std::unique_ptr<TBitmap> FBuffer;
     TBarcodeData FData;
@@ -122,6 +133,8 @@ class TMainForm : public QWidget {
     std::unique_ptr<TImageSelect> FImageSelect;
     QString FLastFolder; // where the open dialog was last left
     TPictureView FView;
+    std::optional<TSelectionRead> FWholeRead;
+    TTolerantReader FWholeReader;
     bool FFitted = false;                // the zoom follows the area's size
     std::vector<std::int32_t> FColumnOf; // the picture column of each view column, while drawing
     std::vector<std::uint8_t> FRowOnWhite, FWhiteRow;

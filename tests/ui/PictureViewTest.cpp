@@ -10,6 +10,7 @@
 #include "ui/ImageUtil.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QPainter>
 #include <QRadioButton>
@@ -145,6 +146,45 @@ TEST_F(PictureViewTest, KeysZoomFitAndShowActualSize)
     QTest::keyClick(Form.RadioButton2, Qt::Key_0, Qt::ControlModifier);
     EXPECT_EQ(Form.View().Zoom, Fitted);
     EXPECT_FALSE(Form.ScrollBarH->isVisible());
+}
+
+// With 「補正」 ticked a picture brought in is read whole at once: the
+// symbol is outlined in the view, brought into it, and its text shown; the
+// next drag reads the selection again.
+TEST_F(PictureViewTest, ThePictureIsReadWholeWithCorrectionTicked)
+{
+    Form.CheckBox1->setChecked(true);
+    Paste(LargePicture());
+    ASSERT_TRUE(Form.WholeRead());
+    EXPECT_EQ(Result(), Digits);
+    ASSERT_TRUE(Form.WholeRead()->Tolerant);
+    const auto& Find = *Form.WholeRead()->Tolerant;
+    EXPECT_GE(Find.Start, 3200);
+    EXPECT_LE(Find.End, 3200 + 500);
+    // Outlined in green where the view shows the symbol.
+    const QImage Area = Shown();
+    const int Left = Form.View().ViewX(Find.Start) - 2;
+    ASSERT_TRUE(Area.rect().contains(Left, Form.View().ViewY(2650)));
+    EXPECT_EQ(QColor(Area.pixel(Left, Form.View().ViewY(2650))), QColor(Qt::green));
+
+    // A drag reads its selection: here the white above the symbol.
+    Drag({10, 10}, {100, 20});
+    EXPECT_FALSE(Form.WholeRead());
+    EXPECT_NE(Result(), Digits);
+
+    // Ticked again with a picture and a selection, the selection is read;
+    // a new picture is read whole.
+    Form.CheckBox1->setChecked(false);
+    Form.CheckBox1->setChecked(true);
+    EXPECT_FALSE(Form.WholeRead());
+    Paste(LargePicture());
+    EXPECT_TRUE(Form.WholeRead());
+    EXPECT_EQ(Result(), Digits);
+
+    // Unticked, nothing is read whole.
+    Form.CheckBox1->setChecked(false);
+    Paste(LargePicture());
+    EXPECT_FALSE(Form.WholeRead());
 }
 
 TEST(PictureView, MapsBothWaysAndStepsThroughTheZooms)
