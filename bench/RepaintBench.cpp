@@ -1,7 +1,8 @@
 // The repaint cycle of the real window, offscreen, with a 1,920 x 1,080 paint
 // box, a picture as large and a selection across a symbol, beside the floor:
 // one memcpy of a 1,920 x 1,080 x 3-byte frame. And a photograph-like picture
-// as large with a selection covering it, read tolerantly beside exactly.
+// as large with a selection covering it, read tolerantly beside exactly; and a
+// 12-megapixel photograph fitted in the area, read tolerantly, and zoomed.
 
 #include "Ratios.h"
 
@@ -11,6 +12,7 @@
 #include "toolkit/PaintBox.h"
 #include "toolkit/Picture.h"
 #include "ui/ImageUtil.h"
+#include "ui/PictureView.h"
 #include "ui/Unit1.h"
 
 #include <QCheckBox>
@@ -98,6 +100,59 @@ template <bool Tolerant, bool AsCode39 = false> void RepaintPhotograph(benchmark
         Form->PaintBox1->Repaint();
 }
 
+// A 12-megapixel photograph-like picture (4,000 x 3,000 after the scaling by
+// 1.3), the symbol in its lower right, fitted in the 1,920 x 1,080 area.
+const QImage& LargePhotograph()
+{
+    static const QImage Picture = TestSupport::PhotographLike(
+        PictureWithSymbol({4000 * 10 / 13, 3000 * 10 / 13}, 2300, 1800, 2100, 3));
+    return Picture;
+}
+
+// The window with the large photograph fitted, tolerant reading chosen and a
+// selection over the symbol, dragged through the view.
+std::unique_ptr<TMainForm> WindowFitted(benchmark::State& State)
+{
+    auto Form = WindowReading(State, QImage(8, 8, QImage::Format_RGB32), QRect(0, 0, 1, 1), true,
+                              false, QString());
+    Form->Image1->Picture.Assign(LargePhotograph());
+    Form->ZoomToFit();
+    const TPictureView& View = Form->View();
+    // The symbol's bars, from the picture's own pixels: 1.3 times where they
+    // were drawn.
+    const QRect Symbol(QPoint(2300 * 13 / 10 - 60, 1800 * 13 / 10 + 40),
+                       QPoint(2700 * 13 / 10 + 60, 2100 * 13 / 10 - 40));
+    Form->PaintBox1->OnMouseDown(Form->PaintBox1, TMouseButton::mbLeft, {},
+                                 View.ViewX(Symbol.left()), View.ViewY(Symbol.top()));
+    Form->PaintBox1->OnMouseUp(Form->PaintBox1, TMouseButton::mbLeft, {},
+                               View.ViewX(Symbol.right()), View.ViewY(Symbol.bottom()));
+    if (Form->Edit1->text() != Digits)
+        State.SkipWithError(
+            ("the fitted selection read " + Form->Edit1->text()).toStdString().c_str());
+    return Form;
+}
+
+void RepaintFitted(benchmark::State& State)
+{
+    const auto Form = WindowFitted(State);
+    for (auto _ : State)
+        Form->PaintBox1->Repaint();
+}
+
+// A wheel-zoom step about the middle of the area, in and out in turn: each
+// maps the view anew and repaints, reading the selection tolerantly.
+void WheelZoomStep(benchmark::State& State)
+{
+    const auto Form = WindowFitted(State);
+    const QPoint Middle(Width / 2, Height / 2);
+    const double Fitted = Form->View().Zoom;
+    bool In = true;
+    for (auto _ : State) {
+        Form->ZoomAbout(In ? SteppedZoom(Fitted, +1) : Fitted, Middle);
+        In = !In;
+    }
+}
+
 void FrameCopy(benchmark::State& State)
 {
     const std::size_t Bytes = std::size_t{Width} * Height * 3;
@@ -135,6 +190,14 @@ int main(int argc, char** argv)
         ->Unit(benchmark::kMillisecond)
         ->Repetitions(9)
         ->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark("Repaint/12MP/FittedTolerant", RepaintFitted)
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(9)
+        ->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark("Repaint/12MP/WheelZoomStep", WheelZoomStep)
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(9)
+        ->ReportAggregatesOnly(true);
     benchmark::RegisterBenchmark("FrameMemcpy/1920x1080", FrameCopy)
         ->Unit(benchmark::kMillisecond)
         ->Repetitions(9)
@@ -145,5 +208,10 @@ int main(int argc, char** argv)
          {"Repaint/Photograph/Tolerant", "Repaint/Photograph/Exact",
           "tolerant over exact repaint; target <= 4"},
          {"Repaint/Photograph/TolerantUnread", "Repaint/Photograph/Exact",
-          "tolerant reading nothing over exact repaint"}});
+          "tolerant reading nothing over exact repaint"},
+         {"Repaint/12MP/FittedTolerant", "Repaint/1920x1080",
+          "a 12-megapixel photograph fitted, read tolerantly, over the exact repaint at 100 %; "
+          "target <= 4"},
+         {"Repaint/12MP/WheelZoomStep", "Repaint/1920x1080",
+          "a wheel-zoom step over the exact repaint at 100 %; target <= 4"}});
 }
