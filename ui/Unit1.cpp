@@ -615,28 +615,44 @@ bool TMainForm::eventFilter(QObject* Watched, QEvent* Event)
 }
 
 // The picture's visible part, scaled, each view pixel the picture pixel under
-// it; white beyond the picture.
+// it; white beyond the picture. A view row showing the same picture row as the
+// one above it is a copy of it.
 void TMainForm::DrawPicture()
 {
     const TBitmap& Picture = Image1->Picture.Bitmap();
     const std::int32_t Width = FBuffer->Width(), Height = FBuffer->Height();
+    const auto RowBytes = 3 * static_cast<std::size_t>(std::max(Width, 0));
+    // Each view column's byte in a picture row, or -1 beyond the picture.
     FColumnOf.resize(static_cast<std::size_t>(std::max(Width, 0)));
-    for (std::int32_t X = 0; X < Width; ++X)
-        FColumnOf[static_cast<std::size_t>(X)] = FView.PictureX(X);
+    for (std::int32_t X = 0; X < Width; ++X) {
+        const std::int32_t Column = FView.PictureX(X);
+        FColumnOf[static_cast<std::size_t>(X)] =
+            Column >= 0 && Column < Picture.Width() ? 3 * Column : -1;
+    }
+    std::int32_t Previous = -1;
     for (std::int32_t Y = 0; Y < Height; ++Y) {
         std::uint8_t* Out = FBuffer->ScanLine(Y);
         const std::int32_t Row = FView.PictureY(Y);
         if (Row < 0 || Row >= Picture.Height()) {
-            std::memset(Out, 255, 3 * static_cast<std::size_t>(Width));
+            std::memset(Out, 255, RowBytes);
+            Previous = -1;
             continue;
         }
+        if (Row == Previous) {
+            std::memcpy(Out, FBuffer->ScanLine(Y - 1), RowBytes);
+            continue;
+        }
+        Previous = Row;
         const std::uint8_t* In = Picture.ScanLine(Row);
-        for (std::int32_t X = 0; X < Width; ++X, Out += 3) {
-            const std::int32_t Column = FColumnOf[static_cast<std::size_t>(X)];
-            if (Column >= 0 && Column < Picture.Width())
-                std::memcpy(Out, In + 3 * static_cast<std::size_t>(Column), 3);
-            else
+        for (const std::int32_t Byte : FColumnOf) {
+            if (Byte >= 0) {
+                Out[0] = In[Byte];
+                Out[1] = In[Byte + 1];
+                Out[2] = In[Byte + 2];
+            } else {
                 Out[0] = Out[1] = Out[2] = 255;
+            }
+            Out += 3;
         }
     }
 }

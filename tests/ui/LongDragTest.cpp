@@ -43,11 +43,13 @@ QImage PictureWithSymbol()
 // How the window reads, and where the drag starts: exact reading takes the
 // middle row, which alternates between the symbol and the white above it;
 // tolerant reading reads every row of the selection, which alternately takes
-// in the symbol and lies wholly above it.
+// in the symbol and lies wholly above it. The view shows the picture at Zoom;
+// the drag's points are the same picture pixels whatever the zoom.
 struct TDragMode {
     const char* Name;
     bool Tolerant;
     int PressY;
+    double Zoom = 1;
 };
 
 void PrintTo(const TDragMode& Mode, std::ostream* Out)
@@ -59,11 +61,14 @@ class LongDrag : public TMainFormFixture, public testing::WithParamInterface<TDr
 
 INSTANTIATE_TEST_SUITE_P(Modes, LongDrag,
                          testing::Values(TDragMode{"Exact", false, 520},
-                                         TDragMode{"Tolerant", true, 380}),
+                                         TDragMode{"Tolerant", true, 380},
+                                         TDragMode{"TolerantAtHalf", true, 380, 0.5},
+                                         TDragMode{"TolerantAt300", true, 380, 3}),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
-// One drag of many moves over a full-HD picture: every move repaints and
-// decodes, the result follows the rectangle, and memory does not grow.
+// One drag of many moves over a full-HD picture, at 100 %, at half size and
+// at 300 %: every move repaints and decodes, the result follows the
+// rectangle, and memory does not grow.
 // SOAK_MOVES sets the number of moves (100,000 by default).
 TEST_P(LongDrag, ResultFollowsAndMemoryStaysFlat)
 {
@@ -75,20 +80,27 @@ TEST_P(LongDrag, ResultFollowsAndMemoryStaysFlat)
     ASSERT_EQ(Form.PaintBox1->size(), QSize(Width, Height));
     Paste(PictureWithSymbol());
     Form.CheckBox1->setChecked(GetParam().Tolerant);
+    if (GetParam().Zoom != 1)
+        Form.ZoomAbout(GetParam().Zoom, {0, 0});
+    ASSERT_EQ(Form.View().Zoom, GetParam().Zoom);
+    // A point of the picture, where the view shows it.
+    const auto At = [this](int X, int Y) {
+        return QPoint(Form.View().ViewX(X), Form.View().ViewY(Y));
+    };
 
-    SendMouse(QEvent::MouseButtonPress, {700, GetParam().PressY}, Qt::LeftButton);
+    SendMouse(QEvent::MouseButtonPress, At(700, GetParam().PressY), Qt::LeftButton);
     long AfterWarmUp = 0;
     for (int Move = 1; Move <= Moves; ++Move) {
         // The middle row alternates between the symbol and the white above it.
         const bool OnSymbol = Move % 2 == 0;
         const int Bottom = OnSymbol ? 560 + Move % 100 : 10 + Move % 50;
-        SendMouse(QEvent::MouseMove, {1300 + Move % 200, Bottom}, Qt::LeftButton);
+        SendMouse(QEvent::MouseMove, At(1300 + Move % 200, Bottom), Qt::LeftButton);
         ASSERT_EQ(Result(), OnSymbol ? "4006381333931" : "バーコードデータではありません。")
             << "move " << Move;
         if (Move == std::min(1000, Moves))
             AfterWarmUp = ResidentBytes();
     }
-    SendMouse(QEvent::MouseButtonRelease, {1300, 600}, Qt::NoButton);
+    SendMouse(QEvent::MouseButtonRelease, At(1300, 600), Qt::NoButton);
     EXPECT_EQ(Result(), "4006381333931");
 
 #if defined(__SANITIZE_ADDRESS__)
