@@ -301,6 +301,7 @@ void TMainForm::TakePicture(const QImage& Picture, const char* FromWhere)
     if (Picture.isNull())
         throw Exception(std::string("the picture ") + FromWhere + " cannot be read");
     Image1->Picture.Assign(Picture);
+    ++FPictureVersion;
     ResetView();
     ReadWholePicture();
 }
@@ -308,6 +309,7 @@ void TMainForm::TakePicture(const QImage& Picture, const char* FromWhere)
 void TMainForm::OpenPicture(const QString& Path)
 {
     Image1->Picture.LoadFromFile(QFile::encodeName(Path).toStdString());
+    ++FPictureVersion;
     ResetView();
     ReadWholePicture();
 }
@@ -316,6 +318,7 @@ void TMainForm::OpenPictureFile(const std::string& File)
 {
     RunHandler([&] {
         Image1->Picture.LoadFromFile(File);
+        ++FPictureVersion;
         ResetView();
         ReadWholePicture();
     });
@@ -548,8 +551,16 @@ void TMainForm::UpdateView()
         Bar->setSingleStep(std::max(1, Area / 10));
         Bar->setValue(Value);
     };
+    const bool Shown = ScrollBarH->isVisible() != NeedH || ScrollBarV->isVisible() != NeedV;
     Set(ScrollBarH, NeedH, Width, AreaWidth, FView.ScrollX);
     Set(ScrollBarV, NeedV, Height, AreaHeight, FView.ScrollY);
+    // A bar shown or hidden resizes the picture area: at once, so that the
+    // area is painted once, at its new size.
+    if (Shown && Panel2->layout()) {
+        FUpdatingView = true;
+        Panel2->layout()->activate();
+        FUpdatingView = false;
+    }
     FImageSelect->SetView(&FView);
     UpdateStatus();
     PaintBox1->Repaint();
@@ -590,6 +601,8 @@ bool TMainForm::eventFilter(QObject* Watched, QEvent* Event)
         return true;
     }
     case QEvent::Resize:
+        if (FUpdatingView) // a scroll bar shown or hidden by UpdateView
+            return false;
         if (FFitted)
             ZoomToFit();
         else
@@ -619,21 +632,36 @@ bool TMainForm::eventFilter(QObject* Watched, QEvent* Event)
 // one above it is a copy of it.
 void TMainForm::DrawPicture()
 {
+    // The view as drawn last: a drag repaints it unchanged, so it is copied
+    // whole instead of drawn again.
     const TBitmap& Picture = Image1->Picture.Bitmap();
+    const TViewKey Key{FPictureVersion,  Picture.Image().constBits(),
+                       FView.Zoom,       FView.ScrollX,
+                       FView.ScrollY,    FBuffer->Width(),
+                       FBuffer->Height()};
+    if (Key == FDrawnKey && !FDrawnView.Empty()) {
+        *FBuffer = FDrawnView;
+        return;
+    }
     const std::int32_t Width = FBuffer->Width(), Height = FBuffer->Height();
     const auto RowBytes = 3 * static_cast<std::size_t>(std::max(Width, 0));
-    // Each view column's byte in a picture row, or -1 beyond the picture.
+    // Each view column's byte in a picture row; the view columns that show
+    // the picture are First .. Last - 1, since the mapping only grows.
     FColumnOf.resize(static_cast<std::size_t>(std::max(Width, 0)));
+    std::int32_t First = Width, Last = 0;
     for (std::int32_t X = 0; X < Width; ++X) {
         const std::int32_t Column = FView.PictureX(X);
-        FColumnOf[static_cast<std::size_t>(X)] =
-            Column >= 0 && Column < Picture.Width() ? 3 * Column : -1;
+        FColumnOf[static_cast<std::size_t>(X)] = 3 * Column;
+        if (Column >= 0 && Column < Picture.Width()) {
+            First = std::min(First, X);
+            Last = X + 1;
+        }
     }
     std::int32_t Previous = -1;
     for (std::int32_t Y = 0; Y < Height; ++Y) {
         std::uint8_t* Out = FBuffer->ScanLine(Y);
         const std::int32_t Row = FView.PictureY(Y);
-        if (Row < 0 || Row >= Picture.Height()) {
+        if (Row < 0 || Row >= Picture.Height() || First >= Last) {
             std::memset(Out, 255, RowBytes);
             Previous = -1;
             continue;
@@ -643,18 +671,20 @@ void TMainForm::DrawPicture()
             continue;
         }
         Previous = Row;
+        std::memset(Out, 255, 3 * static_cast<std::size_t>(First));
+        std::memset(Out + 3 * static_cast<std::size_t>(Last), 255,
+                    3 * static_cast<std::size_t>(Width - Last));
         const std::uint8_t* In = Picture.ScanLine(Row);
-        for (const std::int32_t Byte : FColumnOf) {
-            if (Byte >= 0) {
-                Out[0] = In[Byte];
-                Out[1] = In[Byte + 1];
-                Out[2] = In[Byte + 2];
-            } else {
-                Out[0] = Out[1] = Out[2] = 255;
-            }
-            Out += 3;
+        std::uint8_t* Pixel = Out + 3 * static_cast<std::size_t>(First);
+        for (std::int32_t X = First; X < Last; ++X, Pixel += 3) {
+            const std::uint8_t* From = In + FColumnOf[static_cast<std::size_t>(X)];
+            Pixel[0] = From[0];
+            Pixel[1] = From[1];
+            Pixel[2] = From[2];
         }
     }
+    FDrawnView = *FBuffer;
+    FDrawnKey = Key;
 }
 
 TPixelRows TMainForm::PictureRows()

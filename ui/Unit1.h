@@ -3,6 +3,7 @@
 #include "decode/ReadBarcode.h"
 #include "reading/ReadTolerant.h"
 #include "toolkit/Events.h"
+#include "toolkit/Graphics.h"
 #include "ui/PictureView.h"
 
 #include <QWidget>
@@ -25,7 +26,6 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QResizeEvent;
-class TBitmap;
 class TImage;
 class TImageSelect;
 class TCanvas;
@@ -136,7 +136,21 @@ class TMainForm : public QWidget {
     std::optional<TSelectionRead> FWholeRead;
     TTolerantReader FWholeReader;
     bool FFitted = false;                // the zoom follows the area's size
-    std::vector<std::int32_t> FColumnOf; // the picture column of each view column, while drawing
+    bool FUpdatingView = false;          // UpdateView is laying out the picture area
+    std::vector<std::int32_t> FColumnOf; // each view column's byte in a picture row, while drawing
+    // The view last drawn through a zoom or a scroll, and what it was drawn
+    // from: the picture (counted up at each change, and its pixels' place),
+    // the view and the size.
+    struct TViewKey {
+        std::uint64_t Picture = 0;
+        const void* Pixels = nullptr;
+        double Zoom = 0;
+        std::int32_t ScrollX = 0, ScrollY = 0, Width = 0, Height = 0;
+        friend bool operator==(const TViewKey&, const TViewKey&) = default;
+    };
+    std::uint64_t FPictureVersion = 0;
+    TViewKey FDrawnKey;
+    TBitmap FDrawnView;
     std::vector<std::uint8_t> FRowOnWhite, FWhiteRow;
 };
 
