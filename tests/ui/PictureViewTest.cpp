@@ -187,6 +187,37 @@ TEST_F(PictureViewTest, ThePictureIsReadWholeWithCorrectionTicked)
     EXPECT_FALSE(Form.WholeRead());
 }
 
+// Every view pixel shows the picture pixel under it, white beyond the
+// picture, at a zoom in, a zoom out and scrolled.
+TEST_F(PictureViewTest, TheViewShowsThePicturesPixels)
+{
+    QImage Picture(600, 400, QImage::Format_RGB32);
+    for (int Y = 0; Y < Picture.height(); ++Y)
+        for (int X = 0; X < Picture.width(); ++X)
+            Picture.setPixel(X, Y, qRgb(X % 256, Y % 256, (X / 256) * 64 + (Y / 256) * 16));
+    Paste(Picture);
+    for (const auto& [Zoom, Scroll] :
+         {std::pair{3.0, QPoint(0, 0)}, std::pair{3.0, QPoint(517, 203)},
+          std::pair{0.5, QPoint(0, 0)}, std::pair{0.25, QPoint(0, 0)}}) {
+        SCOPED_TRACE(Zoom);
+        Form.ZoomAbout(Zoom, {0, 0});
+        Form.ScrollBarH->setValue(Scroll.x());
+        Form.ScrollBarV->setValue(Scroll.y());
+        const TPictureView& View = Form.View();
+        const QImage Area = Shown();
+        int Wrong = 0;
+        for (int Y = 0; Y < Area.height(); ++Y)
+            for (int X = 0; X < Area.width(); ++X) {
+                const int Column = View.PictureX(X), Row = View.PictureY(Y);
+                const QRgb Expected = Picture.rect().contains(Column, Row)
+                                          ? Picture.pixel(Column, Row)
+                                          : qRgb(255, 255, 255);
+                Wrong += (Area.pixel(X, Y) & 0xFFFFFF) != (Expected & 0xFFFFFF);
+            }
+        EXPECT_EQ(Wrong, 0);
+    }
+}
+
 TEST(PictureView, MapsBothWaysAndStepsThroughTheZooms)
 {
     const TPictureView View{3, 10, 20};
