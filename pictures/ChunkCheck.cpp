@@ -70,11 +70,6 @@ class TBlockReader {
     std::int64_t FStart = 0;
 };
 
-std::string Megabytes(std::int64_t Bytes)
-{
-    return std::to_string(Bytes / (1024 * 1024)) + " MB";
-}
-
 } // namespace
 
 std::string ChunkedPictureProblem(TPictureBytes& Bytes)
@@ -84,7 +79,8 @@ std::string ChunkedPictureProblem(TPictureBytes& Bytes)
     const std::uint8_t* Signature = Reader.At(0, 8, Got);
     const auto Format =
         std::find_if(std::begin(ChunkedFormats), std::end(ChunkedFormats), [&](const auto& Known) {
-            return Got == 8 && std::equal(Known.Signature.begin(), Known.Signature.end(), Signature);
+            return Got == 8 &&
+                   std::equal(Known.Signature.begin(), Known.Signature.end(), Signature);
         });
     if (Format == std::end(ChunkedFormats))
         return {};
@@ -97,28 +93,29 @@ std::string ChunkedPictureProblem(TPictureBytes& Bytes)
             break;
         const std::int64_t Length = Big(Head);
         const std::string Type(reinterpret_cast<const char*>(Head) + 4, 4);
-        const std::string Where = "its " + Type + " chunk at byte " + std::to_string(At);
+        const auto Where = [&] { return "its " + Type + " chunk at byte " + std::to_string(At); };
         if (Length > Size)
             return std::string("the ") + Format->Name + " is damaged: its chunk at byte " +
                    std::to_string(At) + " claims " + std::to_string(Length) +
                    " bytes, more than the whole file holds";
         if (Length > 2 * PictureByteLimit)
-            return "the " + std::string(Format->Name) + " is too large: " + Where + " holds " +
+            return "the " + std::string(Format->Name) + " is too large: " + Where() + " holds " +
                    std::to_string(Length) + " bytes, more than a picture of " +
-                   Megabytes(PictureByteLimit) + " needs";
+                   std::to_string(PictureLimitMegabytes) + " MB needs";
         const bool IsHeader = std::any_of(std::begin(HeaderChunks), std::end(HeaderChunks),
                                           [&](const char* Name) { return Type == Name; });
         if (IsHeader && Length >= 8 && Length <= 64) {
-            const std::uint8_t* Chunk = Reader.At(At + 4, 4 + Length + Checksum, Got);
+            const auto Wanted = static_cast<std::size_t>(4 + Length + Checksum);
+            const std::uint8_t* Chunk = Reader.At(At + 4, Wanted, Got);
             // libpng refuses a header that fails its checksum, with a message
             // that says so; the MNG reader takes it all the same.
             const bool Trusted =
-                Got == 4 + Length + Checksum &&
-                (!IsPng || Crc32(Chunk, 4 + Length) == Big(Chunk + 4 + Length));
+                Got == Wanted && (!IsPng || Crc32(Chunk, 4 + Length) == Big(Chunk + 4 + Length));
             if (Trusted && !PictureFitsLimit(Big(Chunk + 4), Big(Chunk + 8)))
-                return "the picture is too large: " + Where + " gives " +
+                return "the picture is too large: " + Where() + " gives " +
                        std::to_string(Big(Chunk + 4)) + " x " + std::to_string(Big(Chunk + 8)) +
-                       " pixels, which take more than " + Megabytes(PictureByteLimit);
+                       " pixels, which take more than " + std::to_string(PictureLimitMegabytes) +
+                       " MB";
         }
         if (Type == Format->End)
             break;

@@ -22,7 +22,8 @@ template <typename T> T Little(std::span<const std::uint8_t> Bytes, std::size_t 
 class TPlainBitmap final : public TPictureFile {
   public:
     TPlainBitmap(std::unique_ptr<TPictureBytes> Bytes, const TBitmapLayout& Layout)
-        : FBytes(std::move(Bytes)), FLayout(Layout), FWidth(static_cast<std::int32_t>(Layout.Width)),
+        : FBytes(std::move(Bytes)), FLayout(Layout),
+          FWidth(static_cast<std::int32_t>(Layout.Width)),
           FHeight(static_cast<std::int32_t>(Layout.Height)), FColumns(FWidth)
     {
     }
@@ -115,16 +116,12 @@ std::unique_ptr<TPictureFile> OpenPlainBitmap(std::unique_ptr<TPictureBytes>& By
     // Held to the limit of a decoded picture, as Qt's readers hold every
     // other format, though read row by row.
     if (!PictureFitsLimit(Layout->Width, Layout->Height))
-        RaisePictureError(File, "the picture is too large: " + std::to_string(Layout->Width) +
-                                    " x " + std::to_string(Layout->Height) +
-                                    " pixels take more than " +
-                                    std::to_string(PictureByteLimit / (1024 * 1024)) + " MB");
-    const bool Plain = Layout->Compression == 0 &&
-                       (Layout->BitsPerPixel == 24 || Layout->BitsPerPixel == 32) &&
-                       Layout->Height > 0 &&
-                       Layout->Width <= std::numeric_limits<std::int32_t>::max() / 4 &&
-                       Layout->Height <= std::numeric_limits<std::int32_t>::max() &&
-                       Bytes->Size() >= Layout->UncompressedBytes();
+        RaisePictureError(File, PictureTooLarge(Layout->Width, Layout->Height));
+    const bool Plain =
+        Layout->Compression == 0 && (Layout->BitsPerPixel == 24 || Layout->BitsPerPixel == 32) &&
+        Layout->Height > 0 && Layout->Width <= std::numeric_limits<std::int32_t>::max() / 4 &&
+        Layout->Height <= std::numeric_limits<std::int32_t>::max() &&
+        Bytes->Size() >= Layout->UncompressedBytes();
     if (!Plain)
         return nullptr;
     return std::make_unique<TPlainBitmap>(std::move(Bytes), *Layout);

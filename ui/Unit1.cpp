@@ -494,13 +494,18 @@ void TMainForm::ZoomOut()
     ZoomAbout(SteppedZoom(FView.Zoom, -1), PaintBox1->rect().center());
 }
 
-void TMainForm::ZoomToFit()
+void TMainForm::FitView()
 {
     const TBitmap& Picture = Image1->Picture.Bitmap();
     // Fitted into the whole of Panel2: no scroll bar is needed once fitted.
     FView = {FittingZoom(Picture.Width(), Picture.Height(), Panel2->width(), Panel2->height()), 0,
              0};
     FFitted = true;
+}
+
+void TMainForm::ZoomToFit()
+{
+    FitView();
     UpdateView();
 }
 
@@ -521,6 +526,12 @@ void TMainForm::ResetView()
 }
 
 void TMainForm::UpdateView()
+{
+    LayOutView();
+    PaintBox1->Repaint();
+}
+
+void TMainForm::LayOutView()
 {
     const TBitmap& Picture = Image1->Picture.Bitmap();
     const auto Extent = [&](std::int32_t Pixels) {
@@ -563,7 +574,6 @@ void TMainForm::UpdateView()
     }
     FImageSelect->SetView(&FView);
     UpdateStatus();
-    PaintBox1->Repaint();
 }
 
 void TMainForm::UpdateStatus(std::optional<QPoint> Pointer)
@@ -601,12 +611,13 @@ bool TMainForm::eventFilter(QObject* Watched, QEvent* Event)
         return true;
     }
     case QEvent::Resize:
-        if (FUpdatingView) // a scroll bar shown or hidden by UpdateView
+        // The area is painted anew after a resize: the view is only laid out
+        // here, unless the resize is a scroll bar shown or hidden by that.
+        if (FUpdatingView)
             return false;
         if (FFitted)
-            ZoomToFit();
-        else
-            UpdateView();
+            FitView();
+        LayOutView();
         return false;
     case QEvent::MouseMove:
         UpdateStatus(static_cast<QMouseEvent*>(Event)->position().toPoint());
@@ -734,19 +745,19 @@ void TMainForm::PaintBox1Paint(TObject* Sender)
         DrawPicture();
     }
 
-    // The selection's middle row (with tolerant reading, its rows) is read
-    // before the overlay is drawn, and what came of it shown; nothing to scan
-    // leaves Edit1 alone.
-    const TPixelRows Rows =
-        Identity ? TPixelRows{FBuffer->Width(), FBuffer->Height(),
-                              [this](std::int32_t Y) { return FBuffer->ScanLine(Y); }}
-                 : PictureRows();
     // While the whole picture's reading stands, its result stays in the box
     // and the symbol it found is outlined; the next drag reads the selection.
     if (FWholeRead) {
         if (FWholeRead->Tolerant)
             DrawOutline(Canvas, SymbolPlace(*FWholeRead->Tolerant));
     } else {
+        // The selection's middle row (with tolerant reading, its rows) is read
+        // before the overlay is drawn, and what came of it shown; nothing to
+        // scan leaves Edit1 alone.
+        const TPixelRows Rows =
+            Identity ? TPixelRows{FBuffer->Width(), FBuffer->Height(),
+                                  [this](std::int32_t Y) { return FBuffer->ScanLine(Y); }}
+                     : PictureRows();
         const TSymbology Symbology =
             RadioButton2->isChecked() ? TSymbology::Jan : TSymbology::Code39;
         const bool Tolerant = CheckBox1->isChecked();

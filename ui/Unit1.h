@@ -110,8 +110,11 @@ class TMainForm : public QWidget {
     // The view for a picture just brought in: 100 % when it fits, else fitted.
     void ResetView();
     // Sets the scroll bars to the zoomed picture and the area, clamps the
-    // scroll and repaints.
+    // scroll and shows the status; UpdateView repaints too.
+    void LayOutView();
     void UpdateView();
+    // Sets the view to the zoom that fits the picture in the area.
+    void FitView();
     void UpdateStatus(std::optional<QPoint> Pointer = std::nullopt);
     // The picture's own rows, composed on white, white beyond its edges up to
     // the view's far edges, for reading through a view that is not the identity.

@@ -11,14 +11,11 @@
 #include <QImageReader>
 #include <QtEndian>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
 #include <memory>
-#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -127,9 +124,8 @@ QImage ReadPicture(QIODevice& Device, const std::string& Name, const char* Forma
             RaisePictureError(Name, Problem);
     }
     const QByteArray Head = Device.peek(BitmapHeadSize);
-    const auto Layout =
-        BitmapLayout({reinterpret_cast<const std::uint8_t*>(Head.constData()),
-                      static_cast<std::size_t>(Head.size())});
+    const auto Layout = BitmapLayout({reinterpret_cast<const std::uint8_t*>(Head.constData()),
+                                      static_cast<std::size_t>(Head.size())});
     const qint64 Needed = Layout ? Layout->UncompressedBytes() : 0;
     if (Needed == std::numeric_limits<qint64>::max())
         RaisePictureError(Name, "the bitmap's header gives a size larger than any file");
@@ -140,7 +136,7 @@ QImage ReadPicture(QIODevice& Device, const std::string& Name, const char* Forma
     if (!Format)
         Format = FormatBySignature(Device.peek(16));
     static const bool LimitSet = [] {
-        QImageReader::setAllocationLimit(static_cast<int>(PictureByteLimit / (1024 * 1024)));
+        QImageReader::setAllocationLimit(static_cast<int>(PictureLimitMegabytes));
         return true;
     }();
     (void)LimitSet;
@@ -152,11 +148,7 @@ QImage ReadPicture(QIODevice& Device, const std::string& Name, const char* Forma
     // Held to the limit before decoding, whatever the format's reader does.
     if (const QSize Size = Reader.size();
         Size.isValid() && !PictureFitsLimit(Size.width(), Size.height()))
-        RaisePictureError(Name, QString("the picture is too large: %1 x %2 pixels take more than "
-                                        "%3 MB")
-                                    .arg(Size.width())
-                                    .arg(Size.height())
-                                    .arg(PictureByteLimit / (1024 * 1024)));
+        RaisePictureError(Name, PictureTooLarge(Size.width(), Size.height()));
     QImage Picture = Reader.read();
     if (Picture.isNull())
         RaisePictureError(Name, Reader.errorString());

@@ -7,9 +7,7 @@
 #include <string>
 
 #include <memory>
-#include <optional>
 
-class QByteArray;
 class QFile;
 class QIODevice;
 class QString;

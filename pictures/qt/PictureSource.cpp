@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr qint64 LimitInMegabytes = PictureByteLimit / (1024 * 1024);
-
 // All of standard input, refused once it passes the allocation limit.
 QByteArray ReadStandardInput()
 {
@@ -36,7 +34,7 @@ QByteArray ReadStandardInput()
         if (Bytes.size() + Read.size() > Limit)
             RaisePictureError("-", QString("standard input holds more than %1 MB, the most a "
                                            "picture may take")
-                                       .arg(LimitInMegabytes));
+                                       .arg(PictureLimitMegabytes));
         Bytes += Read;
     }
     return Bytes;

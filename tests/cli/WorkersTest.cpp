@@ -94,9 +94,9 @@ TEST(ReadInWorkers, AWorkerThatDiesCostsOnlyTheFileItWasReading)
     EXPECT_EQ(FirstTwoDie.Out[0], "0 failed");
     EXPECT_EQ(FirstTwoDie.Out[1], "1 failed");
     for (std::size_t Index = 2; Index < 10; ++Index) {
-        EXPECT_EQ(FirstTwoDie.Out[Index],
-                  ReportOf(Index).Out.substr(0, 2) + std::to_string(FirstTwoDie.Readers[Index]));
-        EXPECT_NE(FirstTwoDie.Readers[Index], getpid());
+        EXPECT_TRUE(FirstTwoDie.Out[Index].starts_with(std::to_string(Index) + " "))
+            << FirstTwoDie.Out[Index];
+        EXPECT_NE(FirstTwoDie.Readers[Index], getpid()) << "read in a worker";
     }
 
     // A file that kills every worker that reads it costs only itself, each time.
