@@ -134,6 +134,46 @@ std::vector<std::string> ExplainCode39(const std::uint8_t* Data, std::int32_t Hi
     return Lines;
 }
 
+std::string TraceVerdict(const TRowTrace& Trace)
+{
+    const std::string At = std::to_string(Trace.StopAt);
+    switch (Trace.Stop) {
+    case TRowStop::None:
+        return "no attempt";
+    case TRowStop::NoContrast:
+        return "no contrast: the row is one shade";
+    case TRowStop::LeftQuietZone:
+        return "left quiet zone";
+    case TRowStop::LeftDigit:
+        return "left digit " + At;
+    case TRowStop::FirstDigit:
+        return "first digit (the left half's parities name none)";
+    case TRowStop::CentreGuard:
+        return "centre guard";
+    case TRowStop::RightDigit:
+        return "right digit " + At;
+    case TRowStop::RightGuard:
+        return "right guard";
+    case TRowStop::RightQuietZone:
+        return "right quiet zone";
+    case TRowStop::CheckDigit:
+        return "check digit";
+    case TRowStop::NoStopCharacter:
+        return "no stop character before the row ends";
+    case TRowStop::WideGap:
+        return "the gap before character " + At + " is as wide as a quiet zone";
+    case TRowStop::CharacterWidth:
+        return "character " + At + " is not as wide as the one before";
+    case TRowStop::NoPattern:
+        return "character " + At + " matches no pattern";
+    case TRowStop::NoCharacters:
+        return "no character between start and stop";
+    case TRowStop::Read:
+        return "read";
+    }
+    return "unknown";
+}
+
 std::vector<std::string> ExplainTrace(const TRowTrace& Trace, bool AlongColumn)
 {
     const std::string Unit = AlongColumn ? "row " : "column ";
@@ -144,8 +184,9 @@ std::vector<std::string> ExplainTrace(const TRowTrace& Trace, bool AlongColumn)
     };
     std::vector<std::string> Lines;
     if (!Trace.Found) {
-        Lines.push_back("no start found with a quiet zone before it" +
-                        (Trace.Verdict.empty() ? std::string() : " (" + Trace.Verdict + ")"));
+        Lines.push_back(Trace.Stop == TRowStop::NoContrast
+                            ? "no start found (no contrast: the row is one shade)"
+                            : "no start found");
         return Lines;
     }
     Lines.push_back("edges: " + std::to_string(Trace.EdgeCount) + " at a threshold of " +
@@ -158,6 +199,6 @@ std::vector<std::string> ExplainTrace(const TRowTrace& Trace, bool AlongColumn)
         Characters +=
             std::string(" ") + Character.Character + "(" + Fixed(Character.Distance, 2) + ")";
     Lines.push_back(Characters);
-    Lines.push_back("verdict: " + Trace.Verdict);
+    Lines.push_back("verdict: " + TraceVerdict(Trace));
     return Lines;
 }

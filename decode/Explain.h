@@ -20,3 +20,7 @@ struct TRowTrace;
 // match distance, and the test that stopped it (or "read"). Positions are
 // columns, or rows when the line was a column (AlongColumn).
 std::vector<std::string> ExplainTrace(const TRowTrace& Trace, bool AlongColumn);
+
+// The test that stopped the trace's attempt, in words ("right digit 5"), or
+// "read".
+std::string TraceVerdict(const TRowTrace& Trace);

@@ -1,5 +1,6 @@
 #include "decode/ReadBarcode.h"
 
+#include "decode/Messages.h"
 #include "decode/Symbology.h"
 
 #include "base/Checked.h"
@@ -12,27 +13,6 @@
 namespace {
 
 using namespace Symbology;
-
-namespace Messages {
-constexpr std::string_view NotBarcodeData = "バーコードデータではありません。";
-
-constexpr std::string_view NotJan = "JANではありません。";
-constexpr std::string_view JanLeftGuard = "レフトガードバーに問題あり。";
-constexpr std::string_view JanPrefix = "プリフィックスキャラクタ取得できず";
-constexpr std::string_view JanCentreGuard = "センターバーに問題あり。";
-constexpr std::string_view JanRightCharacter = "ライトキャラクタ取得できず";
-constexpr std::string_view JanRightGuard = "ライトガードバーに問題あり。";
-
-constexpr std::string_view Code39RunCount =
-    "CODE39ではなさそうです。バーとスペースとギャップの数があいません。";
-constexpr std::string_view Code39TooShort =
-    "CODE39ではなさそうです。少なくとも3文字以上になるはずです。";
-constexpr std::string_view Code39NotWideEnough = "太線が細線に比べて充分な太さがありません。";
-constexpr std::string_view Code39TooWide = "太線が細線に比べて太すぎるようです。";
-constexpr std::string_view Code39Balance = "太線が細線のバランスが微妙です。";
-constexpr std::string_view Code39Start = "スタートコードが*ではありません。";
-constexpr std::string_view Code39Stop = "ストップコードが*ではありません。";
-} // namespace Messages
 
 // Each failure message with its code for scripts. The start and stop messages
 // go on with the characters read, so they are matched by their beginning.
@@ -56,6 +36,13 @@ constexpr TFailureReason FailureReasons[] = {
     {Messages::Code39Balance, "code39-balance"},
     {Messages::Code39Start, "code39-start", true},
     {Messages::Code39Stop, "code39-stop", true},
+    {Messages::LeftQuietZone, "left-quiet-zone"},
+    {Messages::RightQuietZone, "right-quiet-zone"},
+    {Messages::Code39CharacterWidth, "code39-character-width"},
+    {Messages::Code39Character, "code39-character"},
+    {Messages::JanCheckDigit, "jan-check-digit"},
+    {Messages::RowsDisagree, "rows-disagree"},
+    {Messages::RowsUnconfirmed, "rows-unconfirmed"},
 };
 
 // The index of the first non-zero cell in [First, End), or End. Reads a word at

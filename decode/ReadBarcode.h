@@ -37,12 +37,15 @@ bool ReadJan(const std::uint8_t* Data, std::int32_t HighIndex, std::string& Text
 // Whether Digits are 13 digits whose last is the EAN-13 check digit of the rest.
 bool JanCheckDigitIsValid(std::string_view Digits);
 
-// The stable code of a decoder's failure message, for scripts that must not
-// match the Japanese text: "no-dark-pixel", "jan-run-count", "jan-left-guard",
-// "jan-prefix", "jan-centre-guard", "jan-right-character", "jan-right-guard",
-// "code39-run-count", "code39-too-short", "code39-not-wide-enough",
-// "code39-too-wide", "code39-balance", "code39-start" or "code39-stop". Empty
-// for any other text.
+// The stable code of a failure message (decode/Messages.h), for scripts that
+// must not match the Japanese text. The exact decoders': "no-dark-pixel",
+// "jan-run-count", "jan-left-guard", "jan-prefix", "jan-centre-guard",
+// "jan-right-character", "jan-right-guard", "code39-run-count",
+// "code39-too-short", "code39-not-wide-enough", "code39-too-wide",
+// "code39-balance", "code39-start" or "code39-stop"; tolerant reading's also
+// "left-quiet-zone", "right-quiet-zone", "code39-character-width",
+// "code39-character", "jan-check-digit", "rows-disagree" or
+// "rows-unconfirmed". Empty for any other text.
 std::string_view FailureReason(std::string_view Message);
 
 // The first JAN digit whose row of left-half parities (0 odd, 1 even) equals

@@ -138,40 +138,42 @@ bool ReadSymbol(const TEdgeRow& Row, std::int32_t First, TRowSymbol& Symbol, TAt
         return false;
     float Narrow = 0;
     float Width = CharacterWidth(Row, First);
-    if (Row.RunWidth(First - 1) < QuietZoneCharacters * Width)
+    // Without a quiet zone before it, a start is tried only for a trace, and
+    // only where the line's start cuts that quiet zone (see TAttemptTrace).
+    const float QuietZone = QuietZoneCharacters * Width;
+    const bool QuietBefore = Row.RunWidth(First - 1) >= QuietZone;
+    if (!QuietBefore && !(Trace.Kept() && Row.RunStart(First) < QuietZone))
         return false;
     const TCharacterRead Start = ReadCharacter(Row, First, Narrow);
     if (Start.Character != Code39StartStop)
         return false;
     const float Left = Row.RunStart(First);
     float Right = Row.RunEnd(First + Code39Elements - 1);
-    Trace.Begin(Left, Right, Narrow);
+    Trace.Begin(Left, Right, Narrow, QuietBefore);
     Trace.Character(Start.Character, Start.Distance);
 
     std::int32_t Characters = 1; // read so far, the start included
-    const auto Ordinal = [&] { return "character " + std::to_string(Characters + 1); };
     std::string Text;
     std::int32_t Character = First;
     for (;;) {
         const std::int32_t Gap = Character + Code39Elements;
         const std::int32_t Next = Gap + 1;
         if (!Fits(Next))
-            return Trace.Fail([] { return "no stop character before the row ends"; });
+            return Trace.Fail(TRowStop::NoStopCharacter);
         if (Row.RunWidth(Gap) >= MaxGapCharacters * Width)
-            return Trace.Fail(
-                [&] { return "the gap before " + Ordinal() + " is as wide as a quiet zone"; });
+            return Trace.Fail(TRowStop::WideGap, Characters + 1);
         const float NextWidth = CharacterWidth(Row, Next);
         if (NextWidth > CharacterWidthRatio * Width || Width > CharacterWidthRatio * NextWidth)
-            return Trace.Fail([&] { return Ordinal() + " is not as wide as the one before"; });
+            return Trace.Fail(TRowStop::CharacterWidth, Characters + 1);
         const TCharacterRead Read = ReadCharacter(Row, Next, Narrow);
         Trace.Character(Read.Character, Read.Distance);
         ++Characters;
         if (Read.Character == Code39Unknown)
-            return Trace.Fail(
-                [&] { return "character " + std::to_string(Characters) + " matches no pattern"; });
+            return Trace.Fail(TRowStop::NoPattern, Characters);
         Right = Row.RunEnd(Next + Code39Elements - 1);
         Trace.Reached(Right);
         Trace.Advance();
+        Trace.Recognised();
         Character = Next;
         Width = NextWidth;
         if (Read.Character == Code39StartStop)
@@ -179,10 +181,12 @@ bool ReadSymbol(const TEdgeRow& Row, std::int32_t First, TRowSymbol& Symbol, TAt
         Text += Read.Character;
     }
     if (Text.empty())
-        return Trace.Fail([] { return "no character between start and stop"; });
+        return Trace.Fail(TRowStop::NoCharacters);
     if (Row.RunWidth(Character + Code39Elements) < QuietZoneCharacters * Width)
-        return Trace.Fail([] { return "right quiet zone"; });
+        return Trace.Fail(TRowStop::RightQuietZone);
     Trace.Advance();
+    if (!QuietBefore)
+        return Trace.Fail(TRowStop::LeftQuietZone);
     Trace.Read();
     Symbol = {Text, Left, Right, false};
     Last = Character + Code39Elements - 1;
@@ -194,7 +198,7 @@ bool ReadSymbol(const TEdgeRow& Row, std::int32_t First, TRowSymbol& Symbol, TAt
 void FindCode39Symbols(const TEdgeRow& Row, std::vector<TRowSymbol>& Found, TRowTrace* Trace)
 {
     for (std::int32_t First = 1; First < Row.RunCount(); First += 2) {
-        TRowTrace Attempt;
+        TRowTrace Attempt = Trace ? Trace->Fresh() : TRowTrace();
         TAttemptTrace Recorder(Trace ? &Attempt : nullptr);
         TRowSymbol Symbol;
         std::int32_t Last = First;

@@ -162,43 +162,54 @@ class TJanAttempt {
     TJanAttempt(const TEdgeRow& Row, std::int32_t First) : FRow(Row), FFirst(First) {}
 
     // Whether the symbol reads; Trace records how far it got either way. An
-    // attempt without a quiet zone before a guard-sized start records nothing.
+    // attempt without a guard-sized start records nothing. One without a
+    // quiet zone before it, where the line's start cuts that quiet zone, is
+    // made only for a trace, and records only that the quiet zone was
+    // missing, when it passes every other test.
     bool Read(TRowSymbol& Symbol, TAttemptTrace& Trace)
     {
         const float Left = FRow.RunStart(FFirst);
         const float Right = FRow.RunEnd(FFirst + SymbolRuns - 1);
         FModule = (Right - Left) / SymbolModules;
-        if (!(FModule > 0) || FRow.RunWidth(FFirst - 1) < QuietZoneModules * FModule)
+        if (!(FModule > 0))
             return false;
-        Trace.Begin(Left, Right, FModule);
+        const float QuietZone = QuietZoneModules * FModule;
+        const bool QuietBefore = FRow.RunWidth(FFirst - 1) >= QuietZone;
+        if (!QuietBefore && !(Trace.Kept() && Left < QuietZone))
+            return false;
         MeasureSpread();
-
         if (!GuardFits(JanGroups[LeftGuardGroup]))
-            return Trace.Fail([] { return "left guard"; });
-        Trace.Advance();
+            return false;
+        Trace.Begin(Left, Right, FModule, QuietBefore);
+
         std::string Text;
         std::array<std::int32_t, DigitsPerHalf> Parity{};
-        if (!ReadHalf(FirstLeftDigitGroup, LeftPatterns, "left", Text, Parity.data(), Trace))
+        if (!ReadHalf(FirstLeftDigitGroup, LeftPatterns, TRowStop::LeftDigit, Text, Parity.data(),
+                      Trace))
             return false;
         const char Prefix = FindJanPrefix(Parity.data(), DigitsPerHalf - 1);
         if (Prefix == '\0')
-            return Trace.Fail([] { return "first digit (the left half's parities name none)"; });
+            return Trace.Fail(TRowStop::FirstDigit);
         Trace.Advance();
         Text.insert(Text.begin(), Prefix);
         if (!GuardFits(JanGroups[CentreGuardGroup]))
-            return Trace.Fail([] { return "centre guard"; });
+            return Trace.Fail(TRowStop::CentreGuard);
         Trace.Advance();
-        if (!ReadHalf(FirstRightDigitGroup, RightPatterns, "right", Text, nullptr, Trace))
+        Trace.Recognised();
+        if (!ReadHalf(FirstRightDigitGroup, RightPatterns, TRowStop::RightDigit, Text, nullptr,
+                      Trace))
             return false;
         if (!GuardFits(JanGroups[RightGuardGroup]))
-            return Trace.Fail([] { return "right guard"; });
+            return Trace.Fail(TRowStop::RightGuard);
         Trace.Advance();
-        if (FRow.RunWidth(FFirst + SymbolRuns) < QuietZoneModules * FModule)
-            return Trace.Fail([] { return "right quiet zone"; });
+        if (FRow.RunWidth(FFirst + SymbolRuns) < QuietZone)
+            return Trace.Fail(TRowStop::RightQuietZone);
         Trace.Advance();
         if (!JanCheckDigitIsValid(Text))
-            return Trace.Fail([] { return "check digit"; });
+            return Trace.Fail(TRowStop::CheckDigit);
         Trace.Advance();
+        if (!QuietBefore)
+            return Trace.Fail(TRowStop::LeftQuietZone);
         Trace.Read();
         Symbol = {Text, Left, Right, false};
         return true;
@@ -240,18 +251,17 @@ class TJanAttempt {
     }
 
     // The six digits of a half from group FirstGroup on, appended to Text, and
-    // their parities to Parity when given; false, with the verdict naming the
-    // digit, when one fails.
+    // their parities to Parity when given; false, stopping at Stop with the
+    // digit's place, when one fails.
     template <std::size_t N>
-    bool ReadHalf(std::size_t FirstGroup, const std::array<TDigitPattern, N>& Set, const char* Half,
+    bool ReadHalf(std::size_t FirstGroup, const std::array<TDigitPattern, N>& Set, TRowStop Stop,
                   std::string& Text, std::int32_t* Parity, TAttemptTrace& Trace) const
     {
         for (std::size_t Position = 0; Position < DigitsPerHalf; ++Position) {
             const auto Match = ReadDigit(JanGroups[FirstGroup + Position].First, Set);
             Trace.Character(Match.Pattern ? DigitChar(Match.Pattern->Digit) : '?', Match.Distance);
             if (!Match.Pattern)
-                return Trace.Fail(
-                    [&] { return std::string(Half) + " digit " + std::to_string(Position + 1); });
+                return Trace.Fail(Stop, static_cast<std::int32_t>(Position + 1));
             Trace.Advance();
             Text += DigitChar(Match.Pattern->Digit);
             if (Parity)
@@ -285,7 +295,7 @@ void FindJanSymbols(const TEdgeRow& Row, std::vector<TRowSymbol>& Found, TRowTra
 {
     // The run after the right guard must exist: it is the right quiet zone.
     for (std::int32_t First = 1; First + SymbolRuns < Row.RunCount(); First += 2) {
-        TRowTrace Attempt;
+        TRowTrace Attempt = Trace ? Trace->Fresh() : TRowTrace();
         TAttemptTrace Recorder(Trace ? &Attempt : nullptr);
         TRowSymbol Symbol;
         const bool Read = TJanAttempt(Row, First).Read(Symbol, Recorder);

@@ -135,7 +135,7 @@ const std::vector<TRowSymbol>& TTolerantRowReader::Read(const std::uint8_t* Gray
     const auto [Dark, Light] = Levels(Gray, Length, Before + After, Paper.Level);
     if (Light - Dark < MinContrast) {
         if (Trace && Trace->Progress < 0)
-            Trace->Verdict = "no contrast: the row is one shade";
+            Trace->Stop = TRowStop::NoContrast;
         return FFound;
     }
     const auto HeldBefore = static_cast<std::int32_t>(std::min<std::int64_t>(Before, PaperMargin));
@@ -169,7 +169,7 @@ const std::vector<TRowSymbol>& TTolerantRowReader::Read(const std::uint8_t* Gray
         PlaceOnPaper(FEdges, Shift, Whole);
         MirrorEdges(FEdges, FMirrored);
         for (const bool Reversed : {false, true}) {
-            TRowTrace Attempt;
+            TRowTrace Attempt = Trace ? Trace->Fresh() : TRowTrace();
             const std::size_t Found = FFound.size();
             FindSymbols(Reversed ? FMirrored : FEdges, Symbology, FFound,
                         Trace ? &Attempt : nullptr);

@@ -20,11 +20,39 @@ struct TRowSymbol {
     bool Reversed = false; // read right to left: the symbol is upside down
 };
 
+// The test that stopped an attempt to read a symbol, in the order an attempt
+// makes them: JAN's from LeftDigit to CheckDigit, CODE39's from NoStopCharacter
+// to NoCharacters; the quiet zones are both symbologies'. A start whose quiet
+// zone the line's start cuts is tried only for a trace; it stops at
+// LeftQuietZone when it passes every other test (a symbol cut at its start),
+// and is no attempt otherwise.
+enum class TRowStop : std::uint8_t {
+    None,       // no attempt began
+    NoContrast, // the row is one shade
+    LeftQuietZone,
+    LeftDigit,   // At: which, 1 to 6
+    FirstDigit,  // the left half's parities name no first digit
+    CentreGuard,
+    RightDigit,  // At: which, 1 to 6
+    RightGuard,
+    RightQuietZone,
+    CheckDigit,
+    NoStopCharacter, // the row ends before a stop character
+    WideGap,         // At: the character after a gap as wide as a quiet zone
+    CharacterWidth,  // At: the character not as wide as the one before
+    NoPattern,       // At: the character whose widths match no pattern
+    NoCharacters,    // nothing between start and stop
+    Read,
+};
+
 // How the most promising attempt on a row went, for a person asking why a
 // picture does not read: the edge threshold, where the symbol's start was
 // found, each character's match distance, and the test that stopped it.
 struct TRowTrace {
-    bool Found = false;  // whether any start with a quiet zone was found
+    bool Found = false;  // whether any start was found (for JAN, a left guard)
+    // Whether the attempt read enough to be sure a symbol is there: for JAN
+    // its left half and centre guard, for CODE39 its start and a character.
+    bool Recognised = false;
     float Threshold = 0; // least gray-level step counted as an edge
     std::int32_t EdgeCount = 0;
     bool Reversed = false;
@@ -34,20 +62,34 @@ struct TRowTrace {
         char Character; // '?' when no pattern matched
         float Distance; // how far the widths lie from the pattern; 0 is a perfect match
     };
+    // Only in a detailed trace: a trace kept for its stop alone allocates nothing.
     std::vector<TCharacter> Characters;
-    std::string Verdict;        // "read" or the test that failed
+    bool Detailed = true;
+    TRowStop Stop = TRowStop::None;
+    std::int32_t StopAt = 0;    // the digit or character the stop names, from 1
     std::int32_t Progress = -1; // how far the attempt got; the best attempt has the most
+
+    // An empty trace of the same detail, for the next attempt.
+    TRowTrace Fresh() const
+    {
+        TRowTrace Trace;
+        Trace.Detailed = Detailed;
+        return Trace;
+    }
 };
 
 // What one attempt records of itself: into a trace when one is kept;
-// otherwise nothing, and no text is built, so that reading without a trace
-// allocates nothing.
+// otherwise nothing, so that reading without a trace costs nothing.
 class TAttemptTrace {
   public:
     explicit TAttemptTrace(TRowTrace* Trace) : FTrace(Trace) {}
 
-    // A start with a quiet zone was found between Start and End.
-    void Begin(float Start, float End, float Module)
+    bool Kept() const { return FTrace != nullptr; }
+
+    // A start was found between Start and End. Without a quiet zone before
+    // it (QuietBefore false) the attempt is recorded only if it stops at
+    // TRowStop::LeftQuietZone.
+    void Begin(float Start, float End, float Module, bool QuietBefore = true)
     {
         if (!FTrace)
             return;
@@ -56,6 +98,7 @@ class TAttemptTrace {
         FTrace->End = End;
         FTrace->Module = Module;
         FTrace->Progress = 0;
+        FProvisional = !QuietBefore;
     }
     void Reached(float End)
     {
@@ -64,7 +107,7 @@ class TAttemptTrace {
     }
     void Character(char Character, float Distance)
     {
-        if (FTrace)
+        if (FTrace && FTrace->Detailed)
             FTrace->Characters.push_back({Character, Distance});
     }
     void Advance()
@@ -72,21 +115,33 @@ class TAttemptTrace {
         if (FTrace)
             ++FTrace->Progress;
     }
-    // Records the verdict that Verdict() returns; false, for `return Fail(...)`.
-    template <typename TVerdict> bool Fail(const TVerdict& Verdict)
+    void Recognised()
     {
         if (FTrace)
-            FTrace->Verdict = Verdict();
+            FTrace->Recognised = true;
+    }
+    // Records the test that stopped the attempt; false, for `return Fail(...)`.
+    bool Fail(TRowStop Stop, std::int32_t At = 0)
+    {
+        if (!FTrace)
+            return false;
+        if (FProvisional && Stop != TRowStop::LeftQuietZone) {
+            *FTrace = FTrace->Fresh();
+            return false;
+        }
+        FTrace->Stop = Stop;
+        FTrace->StopAt = At;
         return false;
     }
     void Read()
     {
         if (FTrace)
-            FTrace->Verdict = "read";
+            FTrace->Stop = TRowStop::Read;
     }
 
   private:
     TRowTrace* FTrace;
+    bool FProvisional = false;
 };
 
 // Blank paper that a row goes on as beyond its ends: Before pixels before its

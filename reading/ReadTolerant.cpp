@@ -2,6 +2,7 @@
 
 #include "base/Exception.h"
 #include "base/Pixels.h"
+#include "decode/Messages.h"
 #include "decode/ReadBarcode.h"
 
 #include <algorithm>
@@ -58,11 +59,54 @@ bool Overlap(float StartA, float EndA, float StartB, float EndB)
     return StartA < EndB && StartB < EndA;
 }
 
+// The message naming the test that stopped an attempt.
+std::string_view StopMessage(TRowStop Stop)
+{
+    switch (Stop) {
+    case TRowStop::LeftQuietZone:
+        return Messages::LeftQuietZone;
+    case TRowStop::LeftDigit:
+    case TRowStop::FirstDigit:
+        return Messages::JanPrefix;
+    case TRowStop::CentreGuard:
+        return Messages::JanCentreGuard;
+    case TRowStop::RightDigit:
+        return Messages::JanRightCharacter;
+    case TRowStop::RightGuard:
+        return Messages::JanRightGuard;
+    case TRowStop::RightQuietZone:
+        return Messages::RightQuietZone;
+    case TRowStop::CheckDigit:
+        return Messages::JanCheckDigit;
+    case TRowStop::NoStopCharacter:
+    case TRowStop::WideGap:
+        return Messages::Code39Stop;
+    case TRowStop::CharacterWidth:
+        return Messages::Code39CharacterWidth;
+    case TRowStop::NoPattern:
+        return Messages::Code39Character;
+    case TRowStop::NoCharacters:
+        return Messages::Code39TooShort;
+    case TRowStop::None:
+    case TRowStop::NoContrast:
+    case TRowStop::Read:
+        break;
+    }
+    return Messages::RowsUnconfirmed;
+}
+
+void NotDecoded(TSelectionRead& Result, std::string_view Message)
+{
+    Result.Status = TSelectionRead::TStatus::NotDecoded;
+    Result.Text.assign(Message);
+    Result.Reason = FailureReason(Message);
+}
+
 } // namespace
 
 bool TTolerantReader::ReadLine(const std::uint8_t* Gray, std::int32_t Length, std::int32_t Offset,
                                TLineEnds Ends, std::int32_t Line, bool FromColumns,
-                               TSymbology Symbology, const TTolerantOptions& Options)
+                               TSymbology Symbology)
 {
     // A line that reaches the picture's edge goes on as the paper it shows:
     // the picture lies on white, and a symbol printed up to the edge still has
@@ -72,10 +116,9 @@ bool TTolerantReader::ReadLine(const std::uint8_t* Gray, std::int32_t Length, st
     const TPaper Paper = {Ends.AtStart ? Blank : 0, Ends.AtEnd ? Blank : 0,
                           *std::max_element(Gray, Gray + Length)};
 
-    TRowTrace Attempt;
-    const auto& Symbols =
-        FReader.Read(Gray, Length, Symbology, Options.Explain ? &Attempt : nullptr, Paper);
-    if (Options.Explain && Attempt.Progress > FTrace.Progress) {
+    TRowTrace Attempt = FTrace.Fresh();
+    const auto& Symbols = FReader.Read(Gray, Length, Symbology, &Attempt, Paper);
+    if (Attempt.Progress > FTrace.Progress) {
         FTrace = std::move(Attempt);
         FTrace.Start += static_cast<float>(Offset);
         FTrace.End += static_cast<float>(Offset);
@@ -85,6 +128,7 @@ bool TTolerantReader::ReadLine(const std::uint8_t* Gray, std::int32_t Length, st
     for (const auto& Symbol : Symbols)
         Add(Symbol, Symbol.Left + static_cast<float>(Offset),
             Symbol.Right + static_cast<float>(Offset), Line);
+    FAnyRead = FAnyRead || !Symbols.empty();
     return !Symbols.empty();
 }
 
@@ -212,7 +256,7 @@ const TTolerantReader::TCandidate* TTolerantReader::Search(const TLineSource& Li
     const TCandidate* Best = nullptr;
     const auto Read = [&](std::int32_t Line) {
         if (ReadLine(Gray(Lines, Line), Lines.Length, Lines.Offset, Lines.Ends, Line,
-                     Lines.FromColumns, Symbology, Options) &&
+                     Lines.FromColumns, Symbology) &&
             !Options.Dominant)
             Best = Confirmed(Needed, Lines.Centre, false);
         return Best != nullptr;
@@ -254,7 +298,9 @@ void TTolerantReader::Read(const TPixelRows& Picture, const TRect& Selection, TS
 {
     ForgetCandidates();
     FDisagreed = false;
+    FAnyRead = false;
     FTrace = {};
+    FTrace.Detailed = Options.Explain;
     FTraceLine = -1;
     FTraceFromColumns = false;
 
@@ -334,17 +380,21 @@ void TTolerantReader::Read(const TPixelRows& Picture, const TRect& Selection, TS
     }
 
     Result = ReadSelection(Picture, Selection, Symbology, FCells);
-    if (Result.Status != TSelectionRead::TStatus::Decoded)
-        return;
-    // The exact reading of the middle row stands only where the rows did not
-    // contradict each other, and a JAN text only with its check digit.
-    if (FDisagreed) {
-        Result.Status = TSelectionRead::TStatus::NotDecoded;
-        Result.Text = RowsDisagreeMessage;
-        Result.Reason = "rows-disagree";
-    } else if (Symbology == TSymbology::Jan && !JanCheckDigitIsValid(Result.Text)) {
-        Result.Status = TSelectionRead::TStatus::NotDecoded;
-        Result.Text = JanCheckDigitMessage;
-        Result.Reason = "jan-check-digit";
+    if (Result.Status == TSelectionRead::TStatus::Decoded) {
+        // The exact reading of the middle row stands only where the rows did
+        // not contradict each other, and a JAN text only with its check digit.
+        if (FDisagreed)
+            NotDecoded(Result, Messages::RowsDisagree);
+        else if (Symbology == TSymbology::Jan && !JanCheckDigitIsValid(Result.Text))
+            NotDecoded(Result, Messages::JanCheckDigit);
+    } else if (Result.Status == TSelectionRead::TStatus::NotDecoded) {
+        // What the lines showed says more than the middle row alone, once one
+        // of them surely held a symbol.
+        if (FDisagreed)
+            NotDecoded(Result, Messages::RowsDisagree);
+        else if (FAnyRead)
+            NotDecoded(Result, Messages::RowsUnconfirmed);
+        else if (FTrace.Recognised)
+            NotDecoded(Result, StopMessage(FTrace.Stop));
     }
 }

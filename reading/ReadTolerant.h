@@ -40,10 +40,14 @@ class TTolerantReader {
     // when no row reads.
     //
     // When nothing counts, the result is the exact reading of the selection
-    // (ReadSelection), so that a failure names the exact decoder's test. An
-    // exact read is reported as not decoded where rows read different texts
-    // at the same place (RowsDisagreeMessage), and for JAN where its check
-    // digit fails (JanCheckDigitMessage).
+    // (ReadSelection). An exact read is reported as not decoded where rows
+    // read different texts at the same place (Messages::RowsDisagree), and
+    // for JAN where its check digit fails (Messages::JanCheckDigit). An exact
+    // failure gives way to what the lines showed: rows that disagree, a text
+    // read on too few lines (Messages::RowsUnconfirmed), or else the test that
+    // stopped the most promising attempt on any line, once one surely held a
+    // symbol (TRowTrace::Recognised); the exact decoder's message stands when
+    // none did.
     TSelectionRead Read(const TPixelRows& Picture, const TRect& Selection, TSymbology Symbology,
                         const TTolerantOptions& Options = {});
     // The same into Result, reusing what it holds.
@@ -95,8 +99,7 @@ class TTolerantReader {
     template <typename TVisit> bool AnyOverlapping(float Start, float End, TVisit Visit) const;
     void ForgetCandidates();
     bool ReadLine(const std::uint8_t* Gray, std::int32_t Length, std::int32_t Offset,
-                  TLineEnds Ends, std::int32_t Line, bool FromColumns, TSymbology Symbology,
-                  const TTolerantOptions& Options);
+                  TLineEnds Ends, std::int32_t Line, bool FromColumns, TSymbology Symbology);
     // Whether another text was read at an overlapping place among the lines
     // that read Candidate, on more than a quarter as many lines.
     bool Disputed(const TCandidate& Candidate) const;
@@ -114,13 +117,9 @@ class TTolerantReader {
     float FLongest = 0;
     TBarcodeData FCells;
     bool FDisagreed = false; // rows read different texts at the same place
+    bool FAnyRead = false;   // some line read a symbol
     TRowTrace FTrace;
     std::int32_t FTraceLine = -1;
     bool FTraceFromColumns = false;
 };
 
-// The messages of an exact read that a tolerant read reports as not decoded:
-// rows of the selection read different texts at the same place; the JAN
-// check digit does not match.
-inline constexpr const char* RowsDisagreeMessage = "行によって読み取り結果が異なります。";
-inline constexpr const char* JanCheckDigitMessage = "チェックデジットが合いません。";

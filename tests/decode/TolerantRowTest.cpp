@@ -202,7 +202,8 @@ TEST(TolerantRow, TraceShowsWhereTheReadingStopped)
     ASSERT_TRUE(Trace.Found);
     EXPECT_NEAR(Trace.Start, 40 * 3, 1);
     EXPECT_NEAR(Trace.Module, 3, 0.2);
-    EXPECT_EQ(Trace.Verdict, "right digit 4");
+    EXPECT_EQ(Trace.Stop, TRowStop::RightDigit);
+    EXPECT_EQ(Trace.StopAt, 4);
     ASSERT_EQ(Trace.Characters.size(), 10u);
     EXPECT_EQ(Trace.Characters[0].Character, '0');
     EXPECT_LT(Trace.Characters[0].Distance, 0.2);
@@ -228,7 +229,7 @@ TEST(TolerantRow, ACode39StopNeedsItsQuietZone)
         for (const auto& Character : Trace.Characters)
             Characters += Character.Character;
         EXPECT_EQ(Characters, "*AB*");
-        EXPECT_EQ(Trace.Verdict, "right quiet zone");
+        EXPECT_EQ(Trace.Stop, TRowStop::RightQuietZone);
     }
 }
 

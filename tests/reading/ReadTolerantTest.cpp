@@ -1,5 +1,8 @@
 #include "reading/ReadTolerant.h"
 
+#include "decode/Explain.h"
+#include "decode/Messages.h"
+
 #include "tests/support/SymbolEncoders.h"
 
 #include <gtest/gtest.h>
@@ -157,26 +160,59 @@ TEST(ReadTolerant, WhatIsNotReadGetsAMessageNamingWhy)
     for (int Y = 0; Y < 12; ++Y)
         Alternating.push_back(Y % 2 == 0 ? Jan : OtherJan);
     TRuns WrongCheck = JanRuns("4006381333932");
+    // A stray bar after the symbol, or before it, so that the exact reading
+    // of the middle row fails and the message is tolerant reading's own.
+    TRuns StrayAfter = Jan;
+    StrayAfter.insert(StrayAfter.end(), {20, 1});
+    TRuns StrayBefore = {1, 20};
+    StrayBefore.insert(StrayBefore.end(), Jan.begin(), Jan.end());
+    TRuns RightSmudged = Jan;
+    RightSmudged[32 + 4 * 1 + 1] += 8; // a space of the second right digit, far too wide
+    TRuns CodeStrayAfter = Code39Runs("*AB*", 1, 3, 1);
+    CodeStrayAfter.insert(CodeStrayAfter.end(), {20, 1});
+    TRuns CodeSmudged = Code;
+    CodeSmudged[10 * 2 + 3] += 2; // a narrow space of the second character, as wide as a wide one
+    // Jan spans columns 24 to 214 of the pictures below; StrayBefore's Jan 66 to 256.
+    const TRect Whole = {0, 0, 300, 6};
     struct {
         const char* Reason;
         std::vector<TRuns> Rows;
+        TSymbology Symbology;
+        TRect Selection;
         TStatus Status;
-        std::string Text;
+        std::string_view Text;
         std::string_view Code; // for scripts
     } const Cases[] = {
-        {"rows disagree", Alternating, TStatus::NotDecoded, RowsDisagreeMessage, "rows-disagree"},
-        {"a wrong check digit", Repeat(WrongCheck, 6), TStatus::NotDecoded, JanCheckDigitMessage,
-         "jan-check-digit"},
-        {"a blank picture: the exact reading's message", Repeat({}, 6), TStatus::NotDecoded,
-         "バーコードデータではありません。", "no-dark-pixel"},
-        {"CODE39 read as JAN: the exact reading's message", Repeat(Code, 6), TStatus::NotDecoded,
-         "JANではありません。", "jan-run-count"},
+        {"rows disagree", Alternating, TSymbology::Jan, {0, 0, 300, 12}, TStatus::NotDecoded,
+         Messages::RowsDisagree, "rows-disagree"},
+        {"a wrong check digit", Repeat(WrongCheck, 6), TSymbology::Jan, Whole, TStatus::NotDecoded,
+         Messages::JanCheckDigit, "jan-check-digit"},
+        {"a blank picture: the exact reading's message", Repeat({}, 6), TSymbology::Jan, Whole,
+         TStatus::NotDecoded, "バーコードデータではありません。", "no-dark-pixel"},
+        {"CODE39 read as JAN: the exact reading's message", Repeat(Code, 6), TSymbology::Jan,
+         Whole, TStatus::NotDecoded, "JANではありません。", "jan-run-count"},
+        {"a selection that cuts the quiet zone before the symbol", Repeat(StrayAfter, 6),
+         TSymbology::Jan, {20, 0, 300, 6}, TStatus::NotDecoded, Messages::LeftQuietZone,
+         "left-quiet-zone"},
+        {"a selection that cuts the quiet zone after the symbol", Repeat(StrayBefore, 6),
+         TSymbology::Jan, {0, 0, 260, 6}, TStatus::NotDecoded, Messages::RightQuietZone,
+         "right-quiet-zone"},
+        {"a CODE39 selection that cuts the quiet zone before the symbol",
+         Repeat(CodeStrayAfter, 6), TSymbology::Code39, {20, 0, 300, 6}, TStatus::NotDecoded,
+         Messages::LeftQuietZone, "left-quiet-zone"},
+        {"a right digit that matches no pattern", Repeat(RightSmudged, 6), TSymbology::Jan, Whole,
+         TStatus::NotDecoded, Messages::JanRightCharacter, "jan-right-character"},
+        {"a CODE39 character that matches no pattern", Repeat(CodeSmudged, 6), TSymbology::Code39,
+         Whole, TStatus::NotDecoded, Messages::Code39Character, "code39-character"},
+        {"a symbol read on one row of six, the middle row blank",
+         {Jan, {}, {}, {}, {}, {}}, TSymbology::Jan, Whole, TStatus::NotDecoded,
+         Messages::RowsUnconfirmed, "rows-unconfirmed"},
     };
     TTolerantReader Reader;
     for (const auto& Case : Cases) {
         SCOPED_TRACE(Case.Reason);
         const TPicture Picture(300, Case.Rows);
-        const auto Read = Reader.Read(Picture.Rows(), Picture.Whole(), TSymbology::Jan);
+        const auto Read = Reader.Read(Picture.Rows(), Case.Selection, Case.Symbology);
         EXPECT_EQ(Read.Status, Case.Status);
         EXPECT_EQ(Read.Text, Case.Text);
         EXPECT_EQ(Read.Reason, Case.Code);
@@ -340,7 +376,7 @@ TEST(ReadTolerant, ExplainsTheMostPromisingLine)
     ASSERT_TRUE(Reader.Trace().Found);
     EXPECT_FALSE(Reader.Trace().Reversed);
     EXPECT_NEAR(Reader.Trace().Start, 24, 1); // in the picture's columns
-    EXPECT_EQ(Reader.Trace().Verdict, "right digit 5");
+    EXPECT_EQ(TraceVerdict(Reader.Trace()), "right digit 5");
 }
 
 } // namespace

@@ -260,7 +260,13 @@ TEST_F(MainFormTest, TolerantReadingReadsAPhotographAndMarksWhere)
     EXPECT_EQ(Shown.pixelColor(2, 70), QColor(Qt::red)) << "the middle line, left of the symbol";
     EXPECT_EQ(Shown.pixelColor(0, 10), QColor(Qt::black)) << "the frame";
 
-    // A failure gives the exact reading's message, and marks nothing.
+    // A selection that cuts the quiet zone before the symbol (columns 0 to 28)
+    // is told so, where the exact reading of the middle row only saw no JAN.
+    Drag({25, 10}, To);
+    EXPECT_EQ(Result(), "レフトクワイエットゾーンが足りません。");
+    EXPECT_TRUE(MarkedRows(this->Shown()).empty());
+
+    // With nothing to start on, the exact reading's message, and nothing marked.
     Drag({0, 180}, {400, 200});
     EXPECT_EQ(Result(), NotBarcodeData);
     EXPECT_TRUE(MarkedRows(this->Shown()).empty());
