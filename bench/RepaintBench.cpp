@@ -139,16 +139,20 @@ void RepaintFitted(benchmark::State& State)
         Form->PaintBox1->Repaint();
 }
 
-// A wheel-zoom step about the middle of the area, in and out in turn: each
-// maps the view anew and repaints, reading the selection tolerantly.
-void WheelZoomStep(benchmark::State& State)
+// Wheel-zoom steps about the middle of the area, in and out in turn: each
+// maps the view anew and repaints, reading the selection tolerantly. From the
+// fitted view each step also shows or hides the scroll bars, which resizes
+// the picture area; between two zoomed views the bars stay.
+template <int Steps> void WheelZoomStep(benchmark::State& State)
 {
     const auto Form = WindowFitted(State);
     const QPoint Middle(Width / 2, Height / 2);
     const double Fitted = Form->View().Zoom;
+    const double From = Steps == 0 ? Fitted : SteppedZoom(Fitted, Steps);
+    const double To = SteppedZoom(From, +1);
     bool In = true;
     for (auto _ : State) {
-        Form->ZoomAbout(In ? SteppedZoom(Fitted, +1) : Fitted, Middle);
+        Form->ZoomAbout(In ? To : From, Middle);
         In = !In;
     }
 }
@@ -194,7 +198,11 @@ int main(int argc, char** argv)
         ->Unit(benchmark::kMillisecond)
         ->Repetitions(9)
         ->ReportAggregatesOnly(true);
-    benchmark::RegisterBenchmark("Repaint/12MP/WheelZoomStep", WheelZoomStep)
+    benchmark::RegisterBenchmark("Repaint/12MP/WheelZoomStep", WheelZoomStep<0>)
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(9)
+        ->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark("Repaint/12MP/WheelZoomStepZoomed", WheelZoomStep<1>)
         ->Unit(benchmark::kMillisecond)
         ->Repetitions(9)
         ->ReportAggregatesOnly(true);
@@ -213,5 +221,8 @@ int main(int argc, char** argv)
           "a 12-megapixel photograph fitted, read tolerantly, over the exact repaint at 100 %; "
           "target <= 4"},
          {"Repaint/12MP/WheelZoomStep", "Repaint/1920x1080",
-          "a wheel-zoom step over the exact repaint at 100 %; target <= 4"}});
+          "a wheel-zoom step from the fitted view, the scroll bars shown or hidden, over the "
+          "exact repaint at 100 %; target <= 4"},
+         {"Repaint/12MP/WheelZoomStepZoomed", "Repaint/1920x1080",
+          "a wheel-zoom step between zoomed views over the exact repaint at 100 %; target <= 4"}});
 }

@@ -660,14 +660,21 @@ void TMainForm::DrawPicture()
     // the picture are First .. Last - 1, since the mapping only grows.
     FColumnOf.resize(static_cast<std::size_t>(std::max(Width, 0)));
     std::int32_t First = Width, Last = 0;
+    // Up to Wide, a pixel is copied as four bytes, the fourth overwritten by
+    // the next pixel: the next view pixel is drawn, and the picture pixel is
+    // not its row's last, so that the fourth byte read is the picture's own.
+    std::int32_t Wide = 0;
     for (std::int32_t X = 0; X < Width; ++X) {
         const std::int32_t Column = FView.PictureX(X);
         FColumnOf[static_cast<std::size_t>(X)] = 3 * Column;
         if (Column >= 0 && Column < Picture.Width()) {
             First = std::min(First, X);
             Last = X + 1;
+            if (Column < Picture.Width() - 1)
+                Wide = X;
         }
     }
+    Wide = std::clamp(Wide, First, std::max(First, Last - 1));
     std::int32_t Previous = -1;
     for (std::int32_t Y = 0; Y < Height; ++Y) {
         std::uint8_t* Out = FBuffer->ScanLine(Y);
@@ -687,12 +694,11 @@ void TMainForm::DrawPicture()
                     3 * static_cast<std::size_t>(Width - Last));
         const std::uint8_t* In = Picture.ScanLine(Row);
         std::uint8_t* Pixel = Out + 3 * static_cast<std::size_t>(First);
-        for (std::int32_t X = First; X < Last; ++X, Pixel += 3) {
-            const std::uint8_t* From = In + FColumnOf[static_cast<std::size_t>(X)];
-            Pixel[0] = From[0];
-            Pixel[1] = From[1];
-            Pixel[2] = From[2];
-        }
+        std::int32_t X = First;
+        for (; X < Wide; ++X, Pixel += 3)
+            std::memcpy(Pixel, In + FColumnOf[static_cast<std::size_t>(X)], 4);
+        for (; X < Last; ++X, Pixel += 3)
+            std::memcpy(Pixel, In + FColumnOf[static_cast<std::size_t>(X)], 3);
     }
     FDrawnView = *FBuffer;
     FDrawnKey = Key;
