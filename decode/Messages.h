@@ -37,5 +37,7 @@ inline constexpr std::string_view Code39Character = "CODE39のキャラクタで
 inline constexpr std::string_view JanCheckDigit = "チェックデジットが合いません。";
 inline constexpr std::string_view RowsDisagree = "行によって読み取り結果が異なります。";
 inline constexpr std::string_view RowsUnconfirmed = "ほかの行で同じ結果が得られません。";
+// The middle row reads exactly, but no line tolerantly.
+inline constexpr std::string_view Unconfirmed = "読み取り結果を確かめられません。";
 
 } // namespace Messages

@@ -43,6 +43,7 @@ constexpr TFailureReason FailureReasons[] = {
     {Messages::JanCheckDigit, "jan-check-digit"},
     {Messages::RowsDisagree, "rows-disagree"},
     {Messages::RowsUnconfirmed, "rows-unconfirmed"},
+    {Messages::Unconfirmed, "unconfirmed"},
 };
 
 // The index of the first non-zero cell in [First, End), or End. Reads a word at
@@ -256,7 +257,10 @@ bool ReadCode39(const std::uint8_t* Data, std::int32_t HighIndex, std::string& T
         Message = std::string(Messages::Code39Start) + Text;
         return false;
     }
-    if (Text.back() != Code39StartStop) {
+    // "*" is no data character: one inside ends a symbol there, and what
+    // follows is no part of it.
+    if (Text.back() != Code39StartStop ||
+        Text.find(Code39StartStop, 1) != Text.size() - 1) {
         Message = std::string(Messages::Code39Stop) + Text;
         return false;
     }

@@ -44,15 +44,17 @@ bool JanCheckDigitIsValid(std::string_view Digits);
 // "code39-too-short", "code39-not-wide-enough", "code39-too-wide",
 // "code39-balance", "code39-start" or "code39-stop"; tolerant reading's also
 // "left-quiet-zone", "right-quiet-zone", "code39-character-width",
-// "code39-character", "jan-check-digit", "rows-disagree" or
-// "rows-unconfirmed". Empty for any other text.
+// "code39-character", "jan-check-digit", "rows-disagree", "rows-unconfirmed"
+// or "unconfirmed". Empty for any other text.
 std::string_view FailureReason(std::string_view Message);
 
 // The first JAN digit whose row of left-half parities (0 odd, 1 even) equals
 // Parity[0..HighIndex], or '\0' when no row does.
 char FindJanPrefix(const std::int32_t* Parity, std::int32_t HighIndex);
 
-// Decodes the row as one CODE39 symbol from its start to its stop character "*".
+// Decodes the row as one CODE39 symbol from its start to its stop character "*",
+// the only "*" after the start: a row that holds another, such as two symbols
+// side by side, fails with the stop message.
 // On success Text holds the characters between them and Message is untouched.
 // On failure Message names the first test that failed; Text is left as it came
 // in, except after a start or stop failure, where it holds every character read.

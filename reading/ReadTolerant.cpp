@@ -344,7 +344,7 @@ void TTolerantReader::Read(const TPixelRows& Picture, const TRect& Selection, TS
             Rows.Offset = Left;
             Rows.Ends = {Left == 0, Right == Picture.Width};
             Rows.Centre = (static_cast<float>(Left) + static_cast<float>(Right)) / 2;
-            const std::size_t Needed = Symbology == TSymbology::Jan && OneRow ? 1 : 2;
+            const std::size_t Needed = OneRow ? 1 : 2;
             if (const TCandidate* Best = Search(Rows, Needed, Symbology, Options)) {
                 Found(*Best, false);
                 return;
@@ -380,21 +380,20 @@ void TTolerantReader::Read(const TPixelRows& Picture, const TRect& Selection, TS
     }
 
     Result = ReadSelection(Picture, Selection, Symbology, FCells);
-    if (Result.Status == TSelectionRead::TStatus::Decoded) {
-        // The exact reading of the middle row stands only where the rows did
-        // not contradict each other, and a JAN text only with its check digit.
-        if (FDisagreed)
-            NotDecoded(Result, Messages::RowsDisagree);
-        else if (Symbology == TSymbology::Jan && !JanCheckDigitIsValid(Result.Text))
-            NotDecoded(Result, Messages::JanCheckDigit);
-    } else if (Result.Status == TSelectionRead::TStatus::NotDecoded) {
-        // What the lines showed says more than the middle row alone, once one
-        // of them surely held a symbol.
-        if (FDisagreed)
-            NotDecoded(Result, Messages::RowsDisagree);
-        else if (FAnyRead)
-            NotDecoded(Result, Messages::RowsUnconfirmed);
-        else if (FTrace.Recognised)
-            NotDecoded(Result, StopMessage(FTrace.Stop));
-    }
+    const bool ExactRead = Result.Status == TSelectionRead::TStatus::Decoded;
+    if (!ExactRead && Result.Status != TSelectionRead::TStatus::NotDecoded)
+        return;
+    // A tolerant result is never the exact reading's text: what the lines
+    // showed names why nothing was read, and the exact decoder's message
+    // stands where no line surely held a symbol.
+    if (FDisagreed)
+        NotDecoded(Result, Messages::RowsDisagree);
+    else if (FAnyRead)
+        NotDecoded(Result, Messages::RowsUnconfirmed);
+    else if (FTrace.Recognised)
+        NotDecoded(Result, StopMessage(FTrace.Stop));
+    else if (ExactRead && Symbology == TSymbology::Jan && !JanCheckDigitIsValid(Result.Text))
+        NotDecoded(Result, Messages::JanCheckDigit);
+    else if (ExactRead)
+        NotDecoded(Result, Messages::Unconfirmed);
 }

@@ -30,24 +30,24 @@ class TTolerantReader {
     // Reads the selection's rows Top to Bottom - 1 (the row Top alone when
     // Bottom <= Top), over the columns Left to Right - 1 clamped to the
     // picture. A text counts when it is read on two rows at overlapping places
-    // (one row suffices for JAN when the selection is one row high) and no
-    // other text was read at an overlapping place among those rows, but on
-    // fewer than a quarter as many rows as the text. Reading stops at the
-    // first text that counts; of several counting at once, the one nearest
-    // the middle of the selection wins (with Options.Dominant, the text read
-    // on the most lines wins). A JAN text has passed
-    // its check digit. With Options.Columns, the columns are read the same way
-    // when no row reads.
+    // (one row suffices when the selection is one row high) and no other text
+    // was read at an overlapping place among those rows, but on fewer than a
+    // quarter as many rows as the text. Reading stops at the first text that
+    // counts; of several counting at once, the one nearest the middle of the
+    // selection wins (with Options.Dominant, the text read on the most lines
+    // wins). A JAN text has passed its check digit. With Options.Columns, the
+    // columns are read the same way when no row reads.
     //
-    // When nothing counts, the result is the exact reading of the selection
-    // (ReadSelection). An exact read is reported as not decoded where rows
-    // read different texts at the same place (Messages::RowsDisagree), and
-    // for JAN where its check digit fails (Messages::JanCheckDigit). An exact
-    // failure gives way to what the lines showed: rows that disagree, a text
-    // read on too few lines (Messages::RowsUnconfirmed), or else the test that
-    // stopped the most promising attempt on any line, once one surely held a
-    // symbol (TRowTrace::Recognised); the exact decoder's message stands when
-    // none did.
+    // When nothing counts, nothing is read: the text of the exact reading of
+    // the selection (ReadSelection) is never given. What the lines showed
+    // names why: rows that read different texts at the same place
+    // (Messages::RowsDisagree), a text read on too few lines
+    // (Messages::RowsUnconfirmed), or the test that stopped the most
+    // promising attempt on any line, once one surely held a symbol
+    // (TRowTrace::Recognised). Where none did, the exact reading's message
+    // stands; where the exact reading read a text, it is Messages::JanCheckDigit
+    // for a JAN text whose check digit fails, Messages::Unconfirmed otherwise.
+    // The exact reading's other outcomes (nothing to scan, an error) stand.
     TSelectionRead Read(const TPixelRows& Picture, const TRect& Selection, TSymbology Symbology,
                         const TTolerantOptions& Options = {});
     // The same into Result, reusing what it holds.

@@ -69,7 +69,6 @@ std::vector<TCode39Case> Cases()
     return {
         {"start, A, stop", Symbol("*A*"), true, "A", MessageIn},
         {"all 43 data characters", Symbol("*" + AllData + "*"), true, AllData, MessageIn},
-        {"a star between start and stop stays", Symbol("*A*B*"), true, "A*B", MessageIn},
         {"no full-ASCII pairs", Symbol("*+A*"), true, "+A", MessageIn},
         {"an unknown pattern reads as ?", WithRun(Symbol("*A*"), 10, 2), true, "?", MessageIn},
         {"gap of 1 cell", Symbol("*AB*", 2, 5, 1), true, "AB", MessageIn},
@@ -88,6 +87,9 @@ std::vector<TCode39Case> Cases()
         {"opens with a narrow bar and wide space but not *", Symbol("-AB*"), false, "-AB*",
          Start + "-AB*"},
         {"does not end with *", Symbol("*AB-"), false, "*AB-", Stop + "*AB-"},
+        // No symbol holds a "*": the stop ends it, and what follows is another.
+        {"a star between start and stop", Symbol("*A*B*"), false, "*A*B*", Stop + "*A*B*"},
+        {"two symbols side by side", Symbol("*AB**CD*"), false, "*AB**CD*", Stop + "*AB**CD*"},
     };
 }
 

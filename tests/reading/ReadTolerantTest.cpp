@@ -135,11 +135,10 @@ TEST(ReadTolerant, HowManyRowsMustAgree)
         const char* Reason;
         TSymbology Symbology;
         TRect Selection;
-        bool Tolerant; // read tolerantly, or by the exact reading of the middle row
     } const Cases[] = {
-        {"JAN, one row high: one row is enough", TSymbology::Jan, {0, 2, 360, 2}, true},
-        {"CODE39, one row high: the exact reading", TSymbology::Code39, {0, 2, 360, 2}, false},
-        {"CODE39, two rows high: both agree", TSymbology::Code39, {0, 2, 360, 4}, true},
+        {"JAN, one row high: one row is enough", TSymbology::Jan, {0, 2, 360, 2}},
+        {"CODE39, one row high: one row is enough", TSymbology::Code39, {0, 2, 360, 2}},
+        {"CODE39, two rows high: both agree", TSymbology::Code39, {0, 2, 360, 4}},
     };
     const TPicture JanPicture(360, Repeat(Jan, 5));
     TTolerantReader Reader;
@@ -148,7 +147,7 @@ TEST(ReadTolerant, HowManyRowsMustAgree)
         const auto& Source = Case.Symbology == TSymbology::Jan ? JanPicture : Picture;
         const auto Read = Reader.Read(Source.Rows(), Case.Selection, Case.Symbology);
         EXPECT_EQ(Read.Status, TStatus::Decoded);
-        EXPECT_EQ(Read.Tolerant.has_value(), Case.Tolerant);
+        EXPECT_TRUE(Read.Tolerant.has_value()) << "read tolerantly, not by the exact reading";
     }
 }
 
@@ -204,6 +203,12 @@ TEST(ReadTolerant, WhatIsNotReadGetsAMessageNamingWhy)
          TStatus::NotDecoded, Messages::JanRightCharacter, "jan-right-character"},
         {"a CODE39 character that matches no pattern", Repeat(CodeSmudged, 6), TSymbology::Code39,
          Whole, TStatus::NotDecoded, Messages::Code39Character, "code39-character"},
+        // The exact reading reads these, but a tolerant result is never its text.
+        {"CODE39 whose gaps are as wide as a quiet zone", Repeat(Code39Runs("*AB*", 1, 3, 10), 6),
+         TSymbology::Code39, Whole, TStatus::NotDecoded, Messages::Unconfirmed, "unconfirmed"},
+        {"two CODE39 symbols with no quiet zone between them",
+         Repeat(Code39Runs("*AB**CD*", 1, 3, 1), 6), TSymbology::Code39, Whole,
+         TStatus::NotDecoded, Messages::RightQuietZone, "right-quiet-zone"},
         {"a symbol read on one row of six, the middle row blank",
          {Jan, {}, {}, {}, {}, {}}, TSymbology::Jan, Whole, TStatus::NotDecoded,
          Messages::RowsUnconfirmed, "rows-unconfirmed"},
