@@ -49,6 +49,15 @@ constexpr float MaxPairDeviation = 0.5f;
 constexpr float MaxElementDeviation = 0.7f;
 constexpr float MaxWidthDistance = 2.0f;
 constexpr float MinWidthMargin = 0.5f;
+// Whichever way named a digit that has a twin, its bars (the spread measured
+// on the guards taken off) must lie this much nearer its own bars than its
+// twin's, in modules. Blur widens a narrow bar between wide spaces more than
+// the guards show, so that a twin can pass for the other on every row, with
+// a check digit that still holds when two such confusions cancel: a series of
+// confusable codes printed with ink spread up to 1.1 modules, blurred up to
+// 0.75 module, in perspective and through JPEG gave wrong texts at 0.2 and
+// none from 0.3 on.
+constexpr float TwinMargin = 0.4f;
 
 struct TDigitPattern {
     std::array<float, 4> Widths; // in modules, in the order the runs come
@@ -138,6 +147,26 @@ TDigitMatch MatchWidths(const std::array<float, 4>& Corrected,
     return Best;
 }
 
+// Whether Bars (the digit's bar widths with the ink spread taken off, in
+// modules) tell Pattern from its twin, if it has one, by TwinMargin: twins
+// differ only in their bars, by two modules, and blur and ink spread move
+// exactly those.
+template <std::size_t N>
+bool ClearOfTwin(const TDigitPattern& Pattern, float Bars, const std::array<TDigitPattern, N>& Set,
+                 bool BarsAreEven)
+{
+    const auto BarsOf = [&](const TDigitPattern& Of) {
+        return BarsAreEven ? Of.Widths[0] + Of.Widths[2] : Of.Widths[1] + Of.Widths[3];
+    };
+    for (const auto& Other : Set)
+        if (&Other != &Pattern &&
+            Other.Widths[0] + Other.Widths[1] == Pattern.Widths[0] + Pattern.Widths[1] &&
+            Other.Widths[1] + Other.Widths[2] == Pattern.Widths[1] + Pattern.Widths[2] &&
+            std::fabs(Bars - BarsOf(Other)) - std::fabs(Bars - BarsOf(Pattern)) < TwinMargin)
+            return false;
+    return true;
+}
+
 template <std::size_t N>
 TDigitMatch MatchDigit(const std::array<float, 4>& Widths, const std::array<float, 4>& Corrected,
                        const std::array<TDigitPattern, N>& Set, bool BarsAreEven)
@@ -153,6 +182,8 @@ TDigitMatch MatchDigit(const std::array<float, 4>& Widths, const std::array<floa
         ByWidths.Pattern = nullptr;
     else if (ByPairs)
         ByWidths.Pattern = ByPairs;
+    if (ByWidths.Pattern && !ClearOfTwin(*ByWidths.Pattern, Bars, Set, BarsAreEven))
+        ByWidths.Pattern = nullptr;
     return ByWidths;
 }
 

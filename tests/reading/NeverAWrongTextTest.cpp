@@ -1,0 +1,186 @@
+// A hunt for wrong texts: EAN-13 symbols rich in the digits that differ only
+// in their bar widths (1 and 7, 2 and 8 share their edge-to-similar-edge
+// distances) are printed with ink spread, blurred, seen in perspective and
+// saved as JPEG, and read tolerantly. A read may fail; it may never give
+// another text.
+
+#include "reading/ReadTolerant.h"
+#include "tests/support/SymbolEncoders.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+namespace {
+
+using namespace TestSupport;
+
+// How a symbol is printed and photographed.
+struct TPrinting {
+    double Module;      // pixels a module at the symbol's left end
+    double Spread;      // how much wider each bar prints, in modules (negative: narrower)
+    double Blur;        // sigma of the Gaussian blur, in pixels
+    double Perspective; // the module at the right end over the module at the left
+    int Jpeg;           // JPEG quality; 0 leaves the picture as it is
+};
+
+constexpr int MarginModules = 12;
+constexpr int Ink = 40, Paper = 230;
+constexpr int Rows = 8;
+
+// One row of gray levels of the symbol's modules (95, '1' dark).
+std::vector<double> PrintedRow(const std::string& Modules, const TPrinting& How)
+{
+    const double Total = static_cast<double>(Modules.size() + 2 * MarginModules);
+    // Where module boundary U (from the picture's left edge) lands, in pixels.
+    const auto X = [&](double U) {
+        return How.Module * (U + (How.Perspective - 1) * U * U / (2 * Total));
+    };
+    const int Width = static_cast<int>(std::ceil(X(Total)));
+    std::vector<double> Dark(static_cast<std::size_t>(Width), 0.0);
+    for (std::size_t First = 0; First < Modules.size();) {
+        std::size_t Last = First;
+        while (Last < Modules.size() && Modules[Last] == Modules[First])
+            ++Last;
+        if (Modules[First] == '1') {
+            const double Grow = How.Spread / 2;
+            const double From = X(MarginModules + First - Grow),
+                         To = X(MarginModules + Last + Grow);
+            for (int P = std::max(0, static_cast<int>(From)); P < Width && P < To + 1; ++P)
+                Dark[static_cast<std::size_t>(P)] +=
+                    std::max(0.0, std::min<double>(P + 1, To) - std::max<double>(P, From));
+        }
+        First = Last;
+    }
+    std::vector<double> Levels(Dark.size());
+    for (std::size_t P = 0; P < Dark.size(); ++P)
+        Levels[P] = Paper - std::min(Dark[P], 1.0) * (Paper - Ink);
+    if (How.Blur > 0) {
+        const int Radius = static_cast<int>(std::ceil(3 * How.Blur));
+        std::vector<double> Blurred(Levels.size());
+        for (int P = 0; P < Width; ++P) {
+            double Sum = 0, Weights = 0;
+            for (int D = -Radius; D <= Radius; ++D) {
+                const double Weight = std::exp(-D * D / (2 * How.Blur * How.Blur));
+                const int Q = P + D;
+                Sum += Weight * (Q >= 0 && Q < Width ? Levels[static_cast<std::size_t>(Q)] : Paper);
+                Weights += Weight;
+            }
+            Blurred[static_cast<std::size_t>(P)] = Sum / Weights;
+        }
+        Levels = std::move(Blurred);
+    }
+    return Levels;
+}
+
+// The picture: Rows rows of the printed row, each with its own noise, through
+// JPEG when asked.
+QImage Photograph(const std::string& Digits, const TPrinting& How, std::mt19937& Random)
+{
+    const auto Row = PrintedRow(JanModules(Digits), How);
+    QImage Picture(static_cast<int>(Row.size()), Rows, QImage::Format_Grayscale8);
+    std::normal_distribution<double> Noise(0, 3);
+    for (int Y = 0; Y < Rows; ++Y)
+        for (int X = 0; X < Picture.width(); ++X)
+            Picture.scanLine(Y)[X] = static_cast<std::uint8_t>(std::clamp(
+                std::lround(Row[static_cast<std::size_t>(X)] + Noise(Random)), 0L, 255L));
+    if (How.Jpeg > 0) {
+        QBuffer Bytes;
+        Bytes.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(Picture.save(&Bytes, "JPG", How.Jpeg));
+        Picture = QImage::fromData(Bytes.data(), "JPG").convertToFormat(QImage::Format_Grayscale8);
+    }
+    return Picture;
+}
+
+TSelectionRead ReadWhole(const QImage& Gray)
+{
+    std::vector<std::vector<std::uint8_t>> Rows(static_cast<std::size_t>(Gray.height()));
+    for (int Y = 0; Y < Gray.height(); ++Y) {
+        auto& Row = Rows[static_cast<std::size_t>(Y)];
+        Row.resize(3 * static_cast<std::size_t>(Gray.width()));
+        for (int X = 0; X < Gray.width(); ++X)
+            std::fill_n(Row.begin() + 3 * X, 3, Gray.constScanLine(Y)[X]);
+    }
+    const TPixelRows Pixels{Gray.width(), Gray.height(), [&](std::int32_t Y) {
+                                return Rows[static_cast<std::size_t>(Y)].data();
+                            }};
+    TTolerantReader Reader;
+    return Reader.Read(Pixels, {0, 0, Gray.width(), Gray.height()}, TSymbology::Jan);
+}
+
+// Twelve digits, most of them from the confusable 1, 7, 2 and 8, and the check digit.
+std::string ConfusableCode(std::mt19937& Random)
+{
+    static const char Confusable[] = "1728";
+    std::string Digits;
+    for (int I = 0; I < 12; ++I)
+        Digits +=
+            Random() % 5 == 0 ? static_cast<char>('0' + Random() % 10) : Confusable[Random() % 4];
+    return Digits + JanCheckDigit(Digits);
+}
+
+std::string Describe(const TPrinting& How)
+{
+    char Text[160];
+    std::snprintf(Text, sizeof Text,
+                  "module %.0f px, spread %+.1f, blur %.1f, perspective %.1f, jpeg %d", How.Module,
+                  How.Spread, How.Blur, How.Perspective, How.Jpeg);
+    return Text;
+}
+
+TEST(NeverAWrongText, ConfusableDigitsThroughSpreadBlurPerspectiveAndJpeg)
+{
+    std::mt19937 Random(20261216);
+    std::vector<std::string> Codes = {"0767078462443", "4707756621072"};
+    while (Codes.size() < 60)
+        Codes.push_back(ConfusableCode(Random));
+
+    int Tried = 0, Read = 0, Wrong = 0, CleanRead = 0, Clean = 0;
+    for (const double Module : {3.0, 4.0})
+        for (const double Spread : {-1.1, -0.7, -0.4, 0.0, 0.4, 0.7, 1.1})
+            for (const double Blur : {0.0, 1.0, 2.0, 2.5, 3.0})
+                for (const double Perspective : {1.0, 1.3})
+                    for (const int Jpeg : {0, 50}) {
+                        const TPrinting How{Module, Spread, Blur, Perspective, Jpeg};
+                        for (const auto& Code : Codes) {
+                            const auto Result = ReadWhole(Photograph(Code, How, Random));
+                            ++Tried;
+                            const bool Mild = std::fabs(Spread) < 0.5 && Blur <= 1 && Jpeg == 0;
+                            Clean += Mild;
+                            if (Result.Status != TSelectionRead::TStatus::Decoded)
+                                continue;
+                            ++Read;
+                            CleanRead += Mild;
+                            if (Result.Text != Code) {
+                                ++Wrong;
+                                ADD_FAILURE() << Code << " read as " << Result.Text << " ("
+                                              << Describe(How) << ")";
+                            }
+                        }
+                    }
+    std::printf("%d pictures: %d read, %d wrong\n", Tried, Read, Wrong);
+    EXPECT_EQ(Wrong, 0);
+    // Refusing everything would pass the above: the mildly printed ones read.
+    EXPECT_EQ(CleanRead, Clean);
+}
+
+TEST(NeverAWrongText, APrintedTextThatFailsItsCheckDigitReadsAsNothing)
+{
+    // Printed with a wrong check digit: blurred, its bars may pass for
+    // another text whose check digit holds, which must not be given either.
+    std::mt19937 Random(7);
+    for (const double Blur : {0.0, 1.5, 2.5, 3.0})
+        for (const double Spread : {-0.7, 0.0, 0.7}) {
+            const TPrinting How{4, Spread, Blur, 1, 0};
+            const auto Result = ReadWhole(Photograph("9612278762475", How, Random));
+            EXPECT_NE(Result.Status, TSelectionRead::TStatus::Decoded)
+                << Result.Text << " (" << Describe(How) << ")";
+        }
+}
+
+} // namespace
