@@ -77,17 +77,17 @@ std::vector<double> PrintedRow(const std::string& Modules, const TPrinting& How)
     return Levels;
 }
 
-// The picture: Rows rows of the printed row, each with its own noise, through
-// JPEG when asked.
-QImage Photograph(const std::string& Digits, const TPrinting& How, std::mt19937& Random)
+// The picture of Modules ('1' dark): Rows rows of the printed row, each with
+// its own noise, through JPEG when asked.
+QImage Photograph(const std::string& Modules, const TPrinting& How, std::mt19937& Random)
 {
-    const auto Row = PrintedRow(JanModules(Digits), How);
+    const auto Row = PrintedRow(Modules, How);
     QImage Picture(static_cast<int>(Row.size()), Rows, QImage::Format_Grayscale8);
     std::normal_distribution<double> Noise(0, 3);
     for (int Y = 0; Y < Rows; ++Y)
         for (int X = 0; X < Picture.width(); ++X)
-            Picture.scanLine(Y)[X] = static_cast<std::uint8_t>(std::clamp(
-                std::lround(Row[static_cast<std::size_t>(X)] + Noise(Random)), 0L, 255L));
+            Picture.scanLine(Y)[X] = static_cast<std::uint8_t>(
+                std::clamp(std::lround(Row[static_cast<std::size_t>(X)] + Noise(Random)), 0L, 255L));
     if (How.Jpeg > 0) {
         QBuffer Bytes;
         Bytes.open(QIODevice::WriteOnly);
@@ -97,7 +97,7 @@ QImage Photograph(const std::string& Digits, const TPrinting& How, std::mt19937&
     return Picture;
 }
 
-TSelectionRead ReadWhole(const QImage& Gray)
+TSelectionRead ReadRectangle(const QImage& Gray, const TRect& Selection)
 {
     std::vector<std::vector<std::uint8_t>> Rows(static_cast<std::size_t>(Gray.height()));
     for (int Y = 0; Y < Gray.height(); ++Y) {
@@ -110,7 +110,12 @@ TSelectionRead ReadWhole(const QImage& Gray)
                                 return Rows[static_cast<std::size_t>(Y)].data();
                             }};
     TTolerantReader Reader;
-    return Reader.Read(Pixels, {0, 0, Gray.width(), Gray.height()}, TSymbology::Jan);
+    return Reader.Read(Pixels, Selection, TSymbology::Jan);
+}
+
+TSelectionRead ReadWhole(const QImage& Gray)
+{
+    return ReadRectangle(Gray, {0, 0, Gray.width(), Gray.height()});
 }
 
 // Twelve digits, most of them from the confusable 1, 7, 2 and 8, and the check digit.
@@ -148,7 +153,7 @@ TEST(NeverAWrongText, ConfusableDigitsThroughSpreadBlurPerspectiveAndJpeg)
                     for (const int Jpeg : {0, 50}) {
                         const TPrinting How{Module, Spread, Blur, Perspective, Jpeg};
                         for (const auto& Code : Codes) {
-                            const auto Result = ReadWhole(Photograph(Code, How, Random));
+                            const auto Result = ReadWhole(Photograph(JanModules(Code), How, Random));
                             ++Tried;
                             const bool Mild = std::fabs(Spread) < 0.5 && Blur <= 1 && Jpeg == 0;
                             Clean += Mild;
@@ -177,10 +182,38 @@ TEST(NeverAWrongText, APrintedTextThatFailsItsCheckDigitReadsAsNothing)
     for (const double Blur : {0.0, 1.5, 2.5, 3.0})
         for (const double Spread : {-0.7, 0.0, 0.7}) {
             const TPrinting How{4, Spread, Blur, 1, 0};
-            const auto Result = ReadWhole(Photograph("9612278762475", How, Random));
+            const auto Result = ReadWhole(Photograph(JanModules("9612278762475"), How, Random));
             EXPECT_NE(Result.Status, TSelectionRead::TStatus::Decoded)
                 << Result.Text << " (" << Describe(How) << ")";
         }
+}
+
+TEST(NeverAWrongText, RectanglesThatCutTwoSymbolsSideBySide)
+{
+    // Two symbols 10 modules apart, blurred and spread as a soft photograph
+    // prints them; rectangles with every left and right edge, most of them
+    // cutting a symbol's quiet zone, guard or digits, read one of the two or
+    // nothing.
+    const std::string First = "1712780718127", Second = "8277881812721";
+    const std::string Modules = JanModules(First) + std::string(10, '0') + JanModules(Second);
+    std::mt19937 Random(3);
+    for (const TPrinting& How : {TPrinting{4, 0.4, 1.5, 1, 0}, TPrinting{3, -0.4, 1.0, 1.2, 50}}) {
+        const QImage Gray = Photograph(Modules, How, Random);
+        int Tried = 0, Read = 0;
+        for (int Left = 0; Left < Gray.width(); Left += 5)
+            for (int Right = Left + 20; Right <= Gray.width(); Right += 9) {
+                const auto Result = ReadRectangle(Gray, {Left, 0, Right, Rows});
+                ++Tried;
+                if (Result.Status != TSelectionRead::TStatus::Decoded)
+                    continue;
+                ++Read;
+                EXPECT_TRUE(Result.Text == First || Result.Text == Second)
+                    << Result.Text << " in " << Left << " to " << Right << " ("
+                    << Describe(How) << ")";
+            }
+        std::printf("%s: %d rectangles, %d read\n", Describe(How).c_str(), Tried, Read);
+        EXPECT_GT(Read, 0) << "rectangles around a whole symbol read it";
+    }
 }
 
 } // namespace
