@@ -86,6 +86,16 @@ void TJsonObject::Set(const std::string& Name, const std::vector<std::string>& T
     FMembers[Name] = Array(Texts, [](const std::string& Text) { return StringLiteral(Text); });
 }
 
+void TJsonObject::Set(const std::string& Name, const TJsonObject& Object)
+{
+    FMembers[Name] = Object.Compact();
+}
+
+void TJsonObject::Set(const std::string& Name, const std::vector<TJsonObject>& Objects)
+{
+    FMembers[Name] = Array(Objects, [](const TJsonObject& Object) { return Object.Compact(); });
+}
+
 std::string TJsonObject::Compact() const
 {
     std::string Written = "{";

@@ -19,6 +19,8 @@ class TJsonObject {
     void Set(const std::string& Name, std::int32_t Value) { Set(Name, std::int64_t{Value}); }
     void Set(const std::string& Name, const std::vector<std::int32_t>& Values);
     void Set(const std::string& Name, const std::vector<std::string>& Texts);
+    void Set(const std::string& Name, const TJsonObject& Object);
+    void Set(const std::string& Name, const std::vector<TJsonObject>& Objects);
 
     std::string Compact() const;
 

@@ -53,7 +53,8 @@ const TOptionDefinition OptionDefinitions[] = {
     {0, "explain", nullptr, "Show the run widths and how they were read."},
     {0, "tolerant", nullptr,
      "Read photographs and scans: many rows of the rectangle, then its columns, in both "
-     "directions, a symbol anywhere in them; a text must be read the same on two rows."},
+     "directions, a symbol anywhere in them; a text must be read the same on two rows. "
+     "Without a rectangle, every symbol of the picture, a line each."},
     {'j', "jobs", "N",
      "Read this many files at once (1 to " + std::to_string(MaxJobs) +
          "; default: as many as the machine has cores). The results keep the order of the "
@@ -180,6 +181,39 @@ const char* ModeName(const TOptions& Options)
     return Options.Tolerant ? "tolerant" : "exact";
 }
 
+// Without a rectangle or a row, tolerant reading reports every symbol of the picture.
+bool ReadsEverySymbol(const TOptions& Options)
+{
+    return Options.Tolerant && !Options.Rect && !Options.Row;
+}
+
+// Which way the symbol was read, in the picture.
+const char* Direction(const TTolerantFind& Find)
+{
+    if (Find.FromColumns)
+        return Find.Reversed ? "bottom-to-top" : "top-to-bottom";
+    return Find.Reversed ? "right-to-left" : "left-to-right";
+}
+
+// One symbol of a picture: its text, the rectangle it lies in (the lines that
+// read it, and its extent along them), those lines, and its direction.
+TJsonObject JsonOf(const TFoundSymbol& Symbol)
+{
+    const TTolerantFind& Find = Symbol.Find;
+    const auto [First, Last] = std::minmax_element(Find.Lines.begin(), Find.Lines.end());
+    TJsonObject Place;
+    Place.Set("left", Find.FromColumns ? *First : Find.Start);
+    Place.Set("right", Find.FromColumns ? *Last + 1 : Find.End);
+    Place.Set("top", Find.FromColumns ? Find.Start : *First);
+    Place.Set("bottom", Find.FromColumns ? Find.End : *Last + 1);
+    TJsonObject Object;
+    Object.Set("text", Symbol.Text);
+    Object.Set("place", Place);
+    Object.Set(Find.FromColumns ? "columns" : "rows", Find.Lines);
+    Object.Set("direction", Direction(Find));
+    return Object;
+}
+
 TJsonObject JsonOf(const std::string& File, const TOptions& Options, const TSelectionRead& Read)
 {
     const bool Ok = Read.Status == TSelectionRead::TStatus::Decoded;
@@ -202,6 +236,12 @@ TJsonObject JsonOf(const std::string& File, const TOptions& Options, const TSele
         Object.Set(Find.FromColumns ? "symbolBottom" : "symbolRight", Find.End);
         Object.Set("reversed", Find.Reversed);
         Object.Set("fromColumns", Find.FromColumns);
+    }
+    if (ReadsEverySymbol(Options)) {
+        std::vector<TJsonObject> Symbols;
+        for (const auto& Symbol : Read.Symbols)
+            Symbols.push_back(JsonOf(Symbol));
+        Object.Set("symbols", Symbols);
     }
     return Object;
 }
@@ -357,7 +397,7 @@ TFileReport ReadFile(const std::string& File, const TOptions& Options, TReaders&
         Options.Tolerant ? Readers.Tolerant.Read(Rows, Selection, Options.Symbology,
                                                  {.Columns = true,
                                                   .Explain = Options.Explain,
-                                                  .Dominant = !Options.Rect && !Options.Row})
+                                                  .All = ReadsEverySymbol(Options)})
                          : ReadSelection(Rows, Selection, Options.Symbology, Readers.Cells);
     if (Read.Status == TSelectionRead::TStatus::Error) // integer overflow, out of memory
         return Unreadable(File, Options, Read.Text, Read.Reason);
@@ -375,8 +415,12 @@ TFileReport ReadFile(const std::string& File, const TOptions& Options, TReaders&
             Object.Set("explain", Explained);
         Print(Report, Object.Compact());
     } else {
-        Print(Report,
-              (Options.Files.size() > 1 ? Quoted(File, false) + ": " : std::string()) + Read.Text);
+        const std::string Prefix =
+            Options.Files.size() > 1 ? Quoted(File, false) + ": " : std::string();
+        if (Read.Symbols.empty())
+            Print(Report, Prefix + Read.Text);
+        for (const auto& Symbol : Read.Symbols)
+            Print(Report, Prefix + Symbol.Text);
         for (const auto& Line : Explained)
             Print(Report, "  " + Line);
     }

@@ -36,6 +36,12 @@ struct TTolerantFind {
     std::int32_t Start = 0, End = 0; // the columns (rows) the symbol spans: Start to End - 1
 };
 
+// A symbol a tolerant read found, and where.
+struct TFoundSymbol {
+    std::string Text;
+    TTolerantFind Find;
+};
+
 struct TSelectionRead {
     enum class TStatus {
         NothingToScan, // no columns left after clamping, or the middle row outside the picture
@@ -48,6 +54,9 @@ struct TSelectionRead {
     std::int32_t Left = 0, Right = 0;      // the clamped edges
     std::int32_t Row = 0;                  // the sampled row, when one was
     std::optional<TTolerantFind> Tolerant; // set when a tolerant read decoded the text
+    // Of a tolerant read of every symbol: each one found, top to bottom, then
+    // left to right; the first is also Text and Tolerant.
+    std::vector<TFoundSymbol> Symbols;
     // A short fixed English code for the outcome, for scripts: "decoded",
     // "nothing-to-scan", a decoder's failure code (FailureReason),
     // "range-error", "rows-disagree", "jan-check-digit", "integer-overflow",

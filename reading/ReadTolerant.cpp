@@ -221,30 +221,21 @@ bool TTolerantReader::Disputed(const TCandidate& Candidate) const
     });
 }
 
-const TTolerantReader::TCandidate* TTolerantReader::Confirmed(std::size_t Needed, float Centre,
-                                                              bool Dominant) const
+bool TTolerantReader::Counts(const TCandidate& Candidate, std::size_t Needed) const
 {
-    const auto Counts = [&](const TCandidate& Candidate) {
-        return Candidate.Lines.size() >= Needed && !Disputed(Candidate);
-    };
+    return Candidate.Lines.size() >= Needed && !Disputed(Candidate);
+}
+
+const TTolerantReader::TCandidate* TTolerantReader::Confirmed(std::size_t Needed,
+                                                              float Centre) const
+{
     const auto Distance = [&](const TCandidate& Of) {
         return std::fabs((Of.Start + Of.End) / 2 - Centre);
     };
-    const auto Better = [&](const TCandidate& Candidate, const TCandidate& Best) {
-        if (Dominant && Candidate.Lines.size() != Best.Lines.size())
-            return Candidate.Lines.size() > Best.Lines.size();
-        return Distance(Candidate) < Distance(Best);
-    };
     const TCandidate* Best = nullptr;
     for (const auto& Candidate : Candidates())
-        if (Counts(Candidate) && (!Best || Better(Candidate, *Best)))
+        if (Counts(Candidate, Needed) && (!Best || Distance(Candidate) < Distance(*Best)))
             Best = &Candidate;
-    // Another text read on as many lines leaves none the one most in view.
-    if (Best && Dominant)
-        for (const auto& Candidate : Candidates())
-            if (Counts(Candidate) && Candidate.Text != Best->Text &&
-                Candidate.Lines.size() == Best->Lines.size())
-                return nullptr;
     return Best;
 }
 
@@ -257,25 +248,46 @@ const TTolerantReader::TCandidate* TTolerantReader::Search(const TLineSource& Li
     const auto Read = [&](std::int32_t Line) {
         if (ReadLine(Gray(Lines, Line), Lines.Length, Lines.Offset, Lines.Ends, Line,
                      Lines.FromColumns, Symbology) &&
-            !Options.Dominant)
-            Best = Confirmed(Needed, Lines.Centre, false);
+            !Options.All)
+            Best = Confirmed(Needed, Lines.Centre);
         return Best != nullptr;
     };
     const auto Every = [](std::int64_t) { return true; };
     const auto Sampled = [](std::int64_t Place) { return Place % SampleEvery == 0; };
     const auto NotSampled = [](std::int64_t Place) { return Place % SampleEvery != 0; };
-    if (!Options.Dominant) {
+    const auto EveryOneCounts = [&] {
+        return !Candidates().empty() &&
+               std::ranges::all_of(Candidates(), [&](const TCandidate& Candidate) {
+                   return Counts(Candidate, Needed);
+               });
+    };
+    if (!Options.All) {
         FromMiddleOutward(Lines.First, Lines.Last, Lines.Middle, Every, Read);
     } else {
         FromMiddleOutward(Lines.First, Lines.Last, Lines.Middle, Sampled, Read);
-        Best = Confirmed(Needed, Lines.Centre, true);
-        const bool Alone = Best && std::ranges::all_of(Candidates(), [&](const TCandidate& Other) {
-                               return Other.Text == Best->Text;
-                           });
-        if (!Alone) {
-            FromMiddleOutward(Lines.First, Lines.Last, Lines.Middle, NotSampled, Read);
-            Best = Confirmed(Needed, Lines.Centre, true);
+        bool Settled = EveryOneCounts(), Forgotten = false;
+        if (Settled) {
+            // Lines between those sampled may read other texts at the same
+            // places, which the sample would never see: one line beside each
+            // symbol's middle line is read too, and anything new it reads
+            // has every line read.
+            std::vector<std::int32_t> Beside;
+            for (const auto& Candidate : Candidates()) {
+                const std::int32_t Line = Candidate.Lines[Candidate.Lines.size() / 2];
+                Beside.push_back(Line < Lines.Last ? Line + 1 : Line - 1);
+            }
+            for (const std::int32_t Line : Beside)
+                if (Line >= Lines.First)
+                    Read(Line);
+            Settled = EveryOneCounts();
+            Forgotten = !Settled;
+            if (Forgotten)
+                ForgetCandidates();
         }
+        if (!Settled)
+            FromMiddleOutward(Lines.First, Lines.Last, Lines.Middle,
+                              Forgotten ? Every : NotSampled, Read);
+        Best = Confirmed(Needed, Lines.Centre);
     }
     if (!Best)
         FDisagreed =
@@ -283,6 +295,51 @@ const TTolerantReader::TCandidate* TTolerantReader::Search(const TLineSource& Li
                 return Disputed(Candidate);
             });
     return Best;
+}
+
+bool TTolerantReader::KeepAll(std::size_t Needed, bool FromColumns, TSelectionRead& Result) const
+{
+    struct TPlaced {
+        const TCandidate* Candidate;
+        float Top, Bottom, Left; // in the picture's pixels
+    };
+    std::vector<TPlaced> Placed;
+    for (const auto& Candidate : Candidates()) {
+        if (!Counts(Candidate, Needed))
+            continue;
+        const auto [First, Last] = std::minmax_element(Candidate.Lines.begin(), Candidate.Lines.end());
+        if (FromColumns)
+            Placed.push_back({&Candidate, Candidate.Start, Candidate.End, static_cast<float>(*First)});
+        else
+            Placed.push_back({&Candidate, static_cast<float>(*First), static_cast<float>(*Last + 1),
+                              Candidate.Start});
+    }
+    // Top to bottom; symbols whose heights overlap form a band, read left to right.
+    std::ranges::sort(Placed, {}, &TPlaced::Top);
+    for (std::size_t Band = 0; Band < Placed.size();) {
+        std::size_t End = Band + 1;
+        for (float Bottom = Placed[Band].Bottom; End < Placed.size() && Placed[End].Top < Bottom; ++End)
+            Bottom = std::max(Bottom, Placed[End].Bottom);
+        std::sort(Placed.begin() + static_cast<std::ptrdiff_t>(Band),
+                  Placed.begin() + static_cast<std::ptrdiff_t>(End),
+                  [](const TPlaced& A, const TPlaced& B) { return A.Left < B.Left; });
+        Band = End;
+    }
+    Result.Symbols.resize(Placed.size());
+    for (std::size_t I = 0; I < Placed.size(); ++I) {
+        Result.Symbols[I].Text = Placed[I].Candidate->Text;
+        Describe(*Placed[I].Candidate, FromColumns, Result.Symbols[I].Find);
+    }
+    return !Placed.empty();
+}
+
+void TTolerantReader::Describe(const TCandidate& Candidate, bool FromColumns, TTolerantFind& Find)
+{
+    Find.FromColumns = FromColumns;
+    Find.Reversed = Candidate.Reversed;
+    Find.Lines.assign(Candidate.Lines.begin(), Candidate.Lines.end());
+    Find.Start = static_cast<std::int32_t>(std::floor(Candidate.Start));
+    Find.End = static_cast<std::int32_t>(std::ceil(Candidate.End));
 }
 
 TSelectionRead TTolerantReader::Read(const TPixelRows& Picture, const TRect& Selection,
@@ -314,21 +371,24 @@ void TTolerantReader::Read(const TPixelRows& Picture, const TRect& Selection, TS
     const std::int64_t Middle =
         std::int64_t{Selection.Top} + (std::int64_t{Selection.Bottom} - Selection.Top) / 2;
 
-    const auto Found = [&](const TCandidate& Candidate, bool FromColumns) {
+    // The candidate that counts, or with Options.All every one, as the result.
+    const auto Found = [&](const TCandidate& Best, std::size_t Needed, bool FromColumns) {
+        Result.Symbols.clear();
+        if (Options.All)
+            KeepAll(Needed, FromColumns, Result);
+        const TFoundSymbol* First = Result.Symbols.empty() ? nullptr : &Result.Symbols.front();
         Result.Status = TSelectionRead::TStatus::Decoded;
         Result.Reason = "decoded";
-        Result.Text.assign(Candidate.Text);
+        Result.Text.assign(First ? First->Text : Best.Text);
         Result.Left = Left;
         Result.Right = Right;
         Result.Row = static_cast<std::int32_t>(Middle);
         if (!Result.Tolerant)
             Result.Tolerant.emplace();
-        TTolerantFind& Find = *Result.Tolerant;
-        Find.FromColumns = FromColumns;
-        Find.Reversed = Candidate.Reversed;
-        Find.Lines.assign(Candidate.Lines.begin(), Candidate.Lines.end());
-        Find.Start = static_cast<std::int32_t>(std::floor(Candidate.Start));
-        Find.End = static_cast<std::int32_t>(std::ceil(Candidate.End));
+        if (First)
+            *Result.Tolerant = First->Find;
+        else
+            Describe(Best, FromColumns, *Result.Tolerant);
     };
 
     const bool Searchable =
@@ -346,7 +406,7 @@ void TTolerantReader::Read(const TPixelRows& Picture, const TRect& Selection, TS
             Rows.Centre = (static_cast<float>(Left) + static_cast<float>(Right)) / 2;
             const std::size_t Needed = OneRow ? 1 : 2;
             if (const TCandidate* Best = Search(Rows, Needed, Symbology, Options)) {
-                Found(*Best, false);
+                Found(*Best, Needed, false);
                 return;
             }
 
@@ -369,7 +429,7 @@ void TTolerantReader::Read(const TPixelRows& Picture, const TRect& Selection, TS
                 Columns.Centre = static_cast<float>(Top + Bottom + 1) / 2;
                 Columns.FromColumns = true;
                 if (const TCandidate* Best = Search(Columns, 2, Symbology, Options)) {
-                    Found(*Best, true);
+                    Found(*Best, 2, true);
                     return;
                 }
             }

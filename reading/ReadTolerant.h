@@ -11,12 +11,12 @@
 struct TTolerantOptions {
     bool Columns = false; // when no row reads, read the columns too (an upright symbol)
     bool Explain = false; // keep the trace of the most promising line
-    // Read lines across the whole selection and give the text read on the most
-    // of them (none when two texts tie): for a selection that may hold several
-    // symbols, such as a whole picture, the one most in view. A sample of the
-    // lines is read first; only when it reads more than one text, or none on
-    // two lines, are the others read and counted too.
-    bool Dominant = false;
+    // Read lines across the whole selection and give every symbol that counts
+    // (TSelectionRead::Symbols): for a selection that may hold several
+    // symbols, such as a whole picture. A sample of the lines is read first;
+    // only when something it read does not count are the others read and
+    // counted too.
+    bool All = false;
 };
 
 // Tolerant reading of a selection: many rows of it, from its middle row
@@ -34,9 +34,10 @@ class TTolerantReader {
     // was read at an overlapping place among those rows, but on fewer than a
     // quarter as many rows as the text. Reading stops at the first text that
     // counts; of several counting at once, the one nearest the middle of the
-    // selection wins (with Options.Dominant, the text read on the most lines
-    // wins). A JAN text has passed its check digit. With Options.Columns, the
-    // columns are read the same way when no row reads.
+    // selection wins (with Options.All, every one that counts is kept, and the
+    // first of them top to bottom, then left to right, is the result). A JAN
+    // text has passed its check digit. With Options.Columns, the columns are
+    // read the same way when no row reads.
     //
     // When nothing counts, nothing is read: the text of the exact reading of
     // the selection (ReadSelection) is never given. What the lines showed
@@ -88,6 +89,8 @@ class TTolerantReader {
     const std::uint8_t* GrayOfRow(const TPixelRows& Picture, std::int32_t Y, std::int32_t Left,
                                   std::int32_t Right);
     const std::uint8_t* Gray(const TLineSource& Lines, std::int32_t Line);
+    // The candidate that counts, or with Options.All the first of those that
+    // do, after reading Lines.
     const TCandidate* Search(const TLineSource& Lines, std::size_t Needed, TSymbology Symbology,
                              const TTolerantOptions& Options);
     void Add(const TRowSymbol& Symbol, float Start, float End, std::int32_t Line);
@@ -103,7 +106,13 @@ class TTolerantReader {
     // Whether another text was read at an overlapping place among the lines
     // that read Candidate, on more than a quarter as many lines.
     bool Disputed(const TCandidate& Candidate) const;
-    const TCandidate* Confirmed(std::size_t Needed, float Centre, bool Dominant) const;
+    const TCandidate* Confirmed(std::size_t Needed, float Centre) const;
+    bool Counts(const TCandidate& Candidate, std::size_t Needed) const;
+    // Every candidate that counts into Result.Symbols, in reading order; false
+    // when none does.
+    bool KeepAll(std::size_t Needed, bool FromColumns, TSelectionRead& Result) const;
+    // Where Candidate lies, into Find, reusing what it holds.
+    static void Describe(const TCandidate& Candidate, bool FromColumns, TTolerantFind& Find);
 
     TTolerantRowReader FReader;
     std::vector<std::uint8_t> FGray, FColumns;

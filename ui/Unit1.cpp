@@ -428,13 +428,13 @@ void TMainForm::ReadWholePicture()
     const TPixelRows Rows{Picture.Width(), Picture.Height(),
                           [&Picture](std::int32_t Y) { return Picture.ScanLine(Y); }};
     FWholeRead = FWholeReader.Read(Rows, {0, 0, Picture.Width(), Picture.Height()}, Symbology,
-                                   {.Columns = true, .Dominant = true});
+                                   {.Columns = true, .All = true});
     if (FWholeRead->Status != TSelectionRead::TStatus::NothingToScan) {
         Edit1->setText(QString::fromStdString(FWholeRead->Text));
         Edit1->setCursorPosition(0);
     }
-    // The symbol found is brought into view, in the middle of the area when
-    // it was outside.
+    // The first symbol found is brought into view, in the middle of the area
+    // when it was outside.
     if (FWholeRead->Tolerant) {
         const TRect Place = SymbolPlace(*FWholeRead->Tolerant);
         const QRect Shown(FView.ViewX(Place.Left), FView.ViewY(Place.Top),
@@ -752,10 +752,10 @@ void TMainForm::PaintBox1Paint(TObject* Sender)
     }
 
     // While the whole picture's reading stands, its result stays in the box
-    // and the symbol it found is outlined; the next drag reads the selection.
+    // and every symbol it found is outlined; the next drag reads the selection.
     if (FWholeRead) {
-        if (FWholeRead->Tolerant)
-            DrawOutline(Canvas, SymbolPlace(*FWholeRead->Tolerant));
+        for (const auto& Symbol : FWholeRead->Symbols)
+            DrawOutline(Canvas, SymbolPlace(Symbol.Find));
     } else {
         // The selection's middle row (with tolerant reading, its rows) is read
         // before the overlay is drawn, and what came of it shown; nothing to

@@ -387,6 +387,63 @@ TEST_F(BarcodeScanTest, TolerantReadsWhatTheExactReadingCannot)
               QStringList{"CODE39ではなさそうです。バーとスペースとギャップの数があいません。"});
 }
 
+// Read whole, a picture reports every symbol: a book's ISBN above its
+// classification and price, and another symbol beside that.
+TEST_F(BarcodeScanTest, EverySymbolOfAPictureIsReported)
+{
+    const auto Symbol = [](const QString& Twelve, const QString& Name) {
+        return ZintPicture({"-b", "EANX", "-d", Twelve, "--notext", "--scale", ZintScale(2)},
+                           Name);
+    };
+    QImage Picture(800, 500, QImage::Format_RGB32);
+    Picture.fill(Qt::white);
+    QPainter Painter(&Picture);
+    Painter.drawImage(40, 40, Symbol("978487234888", "scan-isbn.bmp"));
+    Painter.drawImage(40, 260, Symbol("192008104500", "scan-price.bmp"));
+    Painter.drawImage(420, 260, Symbol("400638133393", "scan-other.bmp"));
+    Painter.end();
+    const QString Book = PicturePath("scan-book.png");
+    ASSERT_TRUE(Picture.save(Book));
+    const QStringList Texts = {"9784872348880", "1920081045006", "4006381333931"};
+
+    // A line a symbol, top to bottom, then left to right; with more than one
+    // file, each names its file.
+    const TRun Text = Scan({"--tolerant", Book});
+    EXPECT_EQ(Text.Status, 0);
+    EXPECT_EQ(Text.Out, Texts);
+    EXPECT_EQ(Scan({"--tolerant", Book, Ean}).Out,
+              (QStringList{Book + ": " + Texts[0], Book + ": " + Texts[1], Book + ": " + Texts[2],
+                           Ean + ": 4006381333931"}));
+
+    // One object a file: the first symbol's fields as before, and every symbol.
+    const TRun Json = Scan({"--tolerant", "--json", Book});
+    ASSERT_EQ(Json.Out.size(), 1);
+    const QJsonObject Object = QJsonDocument::fromJson(Json.Out[0].toUtf8()).object();
+    EXPECT_EQ(Object["text"].toString(), Texts[0]);
+    const QJsonArray Symbols = Object["symbols"].toArray();
+    ASSERT_EQ(Symbols.size(), 3);
+    for (int I = 0; I < 3; ++I) {
+        SCOPED_TRACE(I);
+        const QJsonObject Found = Symbols[I].toObject();
+        EXPECT_EQ(Found["text"].toString(), Texts[I]);
+        EXPECT_EQ(Found["direction"].toString(), "left-to-right");
+        EXPECT_GE(Found["rows"].toArray().size(), 2);
+        // zint draws each at 2 pixels a module after a quiet zone of 11.
+        const QJsonObject Place = Found["place"].toObject();
+        EXPECT_NEAR(Place["left"].toInt(), (I == 2 ? 420 : 40) + 22, 2);
+        EXPECT_NEAR(Place["right"].toInt() - Place["left"].toInt(), 190, 2);
+        EXPECT_GE(Place["top"].toInt(), I == 0 ? 40 : 260);
+        EXPECT_LE(Place["bottom"].toInt(), (I == 0 ? 40 : 260) + 150);
+    }
+    EXPECT_EQ(Symbols[0].toObject()["rows"], Object["rows"]);
+
+    // A rectangle reads the symbol it holds, and lists none.
+    const TRun Rect = Scan({"--tolerant", "--json", "--rect", "0,250,800,420", Book});
+    const QJsonObject Held = QJsonDocument::fromJson(Rect.Out.value(0).toUtf8()).object();
+    EXPECT_TRUE(Held["text"] == Texts[1] || Held["text"] == Texts[2]) << Rect.Out.value(0).toStdString();
+    EXPECT_FALSE(Held.contains("symbols"));
+}
+
 TEST_F(BarcodeScanTest, EveryOutcomeHasAReasonCodeForScripts)
 {
     const QString WrongCheck =

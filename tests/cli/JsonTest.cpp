@@ -82,7 +82,15 @@ TEST(Json, WritesWhatQtsCompactFormWrites)
         Ours.Set("rows", std::vector<std::int32_t>{-1, 0, 2147483647});
         Ours.Set("explain", std::vector<std::string>{Text, "b"});
         Ours.Set("a", std::int64_t{-2147483648LL});
-        const QJsonObject Theirs{{"text", QtText(Text)},
+        TJsonObject Place;
+        Place.Set("name", Text);
+        Place.Set("left", 3);
+        Ours.Set("place", Place);
+        Ours.Set("symbols", std::vector<TJsonObject>{Place, TJsonObject()});
+        const QJsonObject TheirPlace{{"name", QtText(Text)}, {"left", 3}};
+        const QJsonObject Theirs{{"place", TheirPlace},
+                                 {"symbols", QJsonArray{TheirPlace, QJsonObject()}},
+                                 {"text", QtText(Text)},
                                  {"ok", Text.size() % 2 == 0},
                                  {"row", static_cast<int>(Text.size()) - 4},
                                  {"rows", QJsonArray{-1, 0, 2147483647}},

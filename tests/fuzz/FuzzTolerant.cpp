@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     TTolerantReader Reader;
     const auto Read = Reader.Read(
         Picture, Selection, Symbology,
-        {.Columns = (Flags & 2) != 0, .Explain = (Flags & 4) != 0, .Dominant = (Flags & 8) != 0});
+        {.Columns = (Flags & 2) != 0, .Explain = (Flags & 4) != 0, .All = (Flags & 8) != 0});
     if (Read.Status == TSelectionRead::TStatus::Decoded) {
         if (Read.Text.empty())
             std::abort();
@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         };
         const auto Again =
             TTolerantReader().Read(Given, Selection, Symbology,
-                                   {.Columns = (Flags & 2) != 0, .Dominant = (Flags & 8) != 0});
+                                   {.Columns = (Flags & 2) != 0, .All = (Flags & 8) != 0});
         if (Again.Status != Read.Status || Again.Text != Read.Text)
             std::abort();
     }

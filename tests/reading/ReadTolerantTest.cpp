@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -247,30 +248,6 @@ TEST(ReadTolerant, OneStrayRowAmongManyIsOutvoted)
     EXPECT_EQ(Read.Tolerant->Lines.size(), 5u);
 }
 
-TEST(ReadTolerant, SeveralSymbols)
-{
-    // Stacked symbols: the one most in view wins when asked; otherwise the
-    // first to be confirmed, from the middle outward.
-    std::vector<TRuns> Stacked = Repeat(Jan, 8);
-    Stacked.push_back({});
-    for (const auto& Runs : Repeat(OtherJan, 20))
-        Stacked.push_back(Runs);
-    const TPicture Picture(300, Stacked);
-    TTolerantReader Reader;
-    EXPECT_EQ(
-        Reader.Read(Picture.Rows(), Picture.Whole(), TSymbology::Jan, {.Dominant = true}).Text,
-        "9784872348880");
-    EXPECT_EQ(Reader.Read(Picture.Rows(), {0, 0, 300, 8}, TSymbology::Jan).Text, "4006381333931");
-
-    std::vector<TRuns> Even = Repeat(Jan, 8);
-    Even.push_back({});
-    for (const auto& Runs : Repeat(OtherJan, 8))
-        Even.push_back(Runs);
-    const TPicture Tied(300, Even);
-    const auto Read = Reader.Read(Tied.Rows(), Tied.Whole(), TSymbology::Jan, {.Dominant = true});
-    EXPECT_FALSE(Read.Tolerant); // as many rows of each: no text is the one in view
-}
-
 // The runs of Texts' JAN symbols side by side, a quiet zone between each two.
 TRuns SideBySide(const std::vector<std::string>& Texts)
 {
@@ -282,6 +259,56 @@ TRuns SideBySide(const std::vector<std::string>& Texts)
         Runs.insert(Runs.end(), Symbol.begin(), Symbol.end());
     }
     return Runs;
+}
+
+// The texts of every symbol read, in the order given.
+std::vector<std::string> TextsOf(const TSelectionRead& Read)
+{
+    std::vector<std::string> Texts;
+    for (const auto& Symbol : Read.Symbols)
+        Texts.push_back(Symbol.Text);
+    return Texts;
+}
+
+TEST(ReadTolerant, SeveralSymbols)
+{
+    // Stacked symbols, one read on more rows than the other, then on as many:
+    // reading every symbol gives both, top to bottom, the first as the text;
+    // a selection gives the one it holds.
+    TTolerantReader Reader;
+    for (const int OtherRows : {20, 8}) {
+        SCOPED_TRACE(OtherRows);
+        std::vector<TRuns> Stacked = Repeat(Jan, 8);
+        Stacked.push_back({});
+        for (const auto& Runs : Repeat(OtherJan, OtherRows))
+            Stacked.push_back(Runs);
+        const TPicture Picture(300, Stacked);
+        const auto Read = Reader.Read(Picture.Rows(), Picture.Whole(), TSymbology::Jan, {.All = true});
+        ASSERT_EQ(Read.Status, TStatus::Decoded);
+        EXPECT_EQ(TextsOf(Read), (std::vector<std::string>{"4006381333931", "9784872348880"}));
+        EXPECT_EQ(Read.Text, "4006381333931");
+        ASSERT_TRUE(Read.Tolerant);
+        EXPECT_LE(*std::ranges::max_element(Read.Tolerant->Lines), 7) << "the first symbol's rows";
+        for (const auto& Symbol : Read.Symbols)
+            EXPECT_NEAR(Symbol.Find.Start, 24, 1);
+        EXPECT_EQ(Reader.Read(Picture.Rows(), {0, 9, 300, 9 + OtherRows}, TSymbology::Jan).Text,
+                  "9784872348880");
+    }
+
+    // Side by side, at heights that differ a little: left to right.
+    // The right-hand one begins a row higher: the first row holds a stray bar
+    // where the left-hand one begins.
+    std::vector<TRuns> Rows = Repeat(SideBySide({"9784872348880", "4006381333931"}), 12);
+    TRuns RightAlone = {1, 95 - 1 + 12};
+    const TRuns Right = JanRuns("4006381333931");
+    RightAlone.insert(RightAlone.end(), Right.begin(), Right.end());
+    Rows.insert(Rows.begin(), RightAlone);
+    const TPicture Pair(2 * (95 + 12) * 2 + 48, Rows);
+    const auto Read = Reader.Read(Pair.Rows(), Pair.Whole(), TSymbology::Jan, {.All = true});
+    EXPECT_EQ(TextsOf(Read), (std::vector<std::string>{"9784872348880", "4006381333931"}));
+
+    // Without asking for every symbol, no list.
+    EXPECT_TRUE(Reader.Read(Pair.Rows(), Pair.Whole(), TSymbology::Jan).Symbols.empty());
 }
 
 TEST(ReadTolerant, ManySymbolsOnEveryLine)
@@ -314,7 +341,7 @@ TEST(ReadTolerant, ManySymbolsOnEveryLine)
     const TPicture Disputed(Width, Shifted, 1);
     for (const bool Dominant : {false, true}) {
         const auto Read =
-            Reader.Read(Disputed.Rows(), Disputed.Whole(), TSymbology::Jan, {.Dominant = Dominant});
+            Reader.Read(Disputed.Rows(), Disputed.Whole(), TSymbology::Jan, {.All = Dominant});
         EXPECT_NE(Read.Status, TStatus::Decoded) << Read.Text << (Dominant ? " dominant" : "");
     }
 }

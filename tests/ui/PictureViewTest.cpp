@@ -187,6 +187,39 @@ TEST_F(PictureViewTest, ThePictureIsReadWholeWithCorrectionTicked)
     EXPECT_FALSE(Form.WholeRead());
 }
 
+// A whole picture's reading outlines every symbol it holds: a book's ISBN
+// above its classification and price, and one beside it.
+TEST_F(PictureViewTest, EverySymbolOfAPictureReadWholeIsOutlined)
+{
+    const auto Symbol = [](const QString& Twelve, const QString& Name) {
+        return ZintPicture({"-b", "EANX", "-d", Twelve, "--notext", "--scale", ZintScale(2)}, Name);
+    };
+    QImage Picture(800, 500, QImage::Format_RGB32);
+    Picture.fill(Qt::white);
+    QPainter Painter(&Picture);
+    Painter.drawImage(40, 40, Symbol("978487234888", "view-isbn.bmp"));
+    Painter.drawImage(40, 260, Symbol("192008104500", "view-price.bmp"));
+    Painter.drawImage(420, 260, Symbol(Digits.left(12), "view-other.bmp"));
+    Painter.end();
+    Form.CheckBox1->setChecked(true);
+    Paste(Picture);
+    ASSERT_TRUE(Form.WholeRead());
+    std::vector<QString> Texts;
+    for (const auto& Found : Form.WholeRead()->Symbols)
+        Texts.push_back(QString::fromStdString(Found.Text));
+    EXPECT_EQ(Texts, (std::vector<QString>{"9784872348880", "1920081045006", Digits}))
+        << "top to bottom, then left to right";
+    EXPECT_EQ(Result(), "9784872348880") << "the first is the result";
+    const QImage Area = Shown();
+    for (const auto& Found : Form.WholeRead()->Symbols) {
+        SCOPED_TRACE(Found.Text);
+        const int X = Form.View().ViewX(Found.Find.Start) - 2;
+        const int Y = Form.View().ViewY(Found.Find.Lines.front());
+        ASSERT_TRUE(Area.rect().contains(X, Y));
+        EXPECT_EQ(QColor(Area.pixel(X, Y)), QColor(Qt::green));
+    }
+}
+
 // Every view pixel shows the picture pixel under it, white beyond the
 // picture, at a zoom in, a zoom out and scrolled.
 TEST_F(PictureViewTest, TheViewShowsThePicturesPixels)
