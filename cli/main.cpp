@@ -211,6 +211,7 @@ TJsonObject JsonOf(const TFoundSymbol& Symbol)
     Object.Set("place", Place);
     Object.Set(Find.FromColumns ? "columns" : "rows", Find.Lines);
     Object.Set("direction", Direction(Find));
+    Object.Set("inverted", Find.Inverted);
     return Object;
 }
 
@@ -235,6 +236,7 @@ TJsonObject JsonOf(const std::string& File, const TOptions& Options, const TSele
         Object.Set(Find.FromColumns ? "symbolTop" : "symbolLeft", Find.Start);
         Object.Set(Find.FromColumns ? "symbolBottom" : "symbolRight", Find.End);
         Object.Set("reversed", Find.Reversed);
+        Object.Set("inverted", Find.Inverted);
         Object.Set("fromColumns", Find.FromColumns);
     }
     if (ReadsEverySymbol(Options)) {

@@ -114,6 +114,19 @@ void MirrorEdges(const TEdgeRow& Row, TEdgeRow& Mirrored)
         Mirrored.Edges.push_back(Row.Length - *Edge);
 }
 
+void InvertEdges(const TEdgeRow& Row, TEdgeRow& Inverted)
+{
+    Inverted.Length = Row.Length;
+    Inverted.Edges.clear();
+    // A row that begins light begins dark once inverted: an empty light run
+    // first. One that begins dark loses its empty light run.
+    const bool BeginsDark = !Row.Edges.empty() && Row.Edges.front() == 0;
+    if (!BeginsDark)
+        Inverted.Edges.push_back(0);
+    Inverted.Edges.insert(Inverted.Edges.end(), Row.Edges.begin() + (BeginsDark ? 1 : 0),
+                          Row.Edges.end());
+}
+
 namespace {
 
 // The edges where the row crosses a reference level: Above(X) is how far

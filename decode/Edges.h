@@ -72,3 +72,7 @@ void FindEdgesAtLevel(const std::uint8_t* Gray, std::int32_t Length, float Level
 // The mirror image of Row, into Mirrored: the same runs right to left, still
 // beginning with a light run.
 void MirrorEdges(const TEdgeRow& Row, TEdgeRow& Mirrored);
+
+// The same edges with light and dark exchanged, into Inverted: the row of a
+// symbol printed light on dark, whose bars are the row's light runs.
+void InvertEdges(const TEdgeRow& Row, TEdgeRow& Inverted);

@@ -168,18 +168,24 @@ const std::vector<TRowSymbol>& TTolerantRowReader::Read(const std::uint8_t* Gray
         }
         PlaceOnPaper(FEdges, Shift, Whole);
         MirrorEdges(FEdges, FMirrored);
-        for (const bool Reversed : {false, true}) {
+        InvertEdges(FEdges, FInverted);
+        MirrorEdges(FInverted, FInvertedMirrored);
+        for (const auto& [Inverted, Reversed] :
+             {std::pair{false, false}, {false, true}, {true, false}, {true, true}}) {
             TRowTrace Attempt = Trace ? Trace->Fresh() : TRowTrace();
             const std::size_t Found = FFound.size();
-            FindSymbols(Reversed ? FMirrored : FEdges, Symbology, FFound,
-                        Trace ? &Attempt : nullptr);
+            const TEdgeRow& Row = Inverted ? (Reversed ? FInvertedMirrored : FInverted)
+                                           : (Reversed ? FMirrored : FEdges);
+            FindSymbols(Row, Symbology, FFound, Trace ? &Attempt : nullptr);
+            for (std::size_t I = Found; I < FFound.size(); ++I)
+                FFound[I].Inverted = Inverted;
             if (Reversed) {
-                // Back to the row's direction, and merged with what the first
-                // direction found.
+                // Back to the row's direction, and merged with what was read
+                // before.
                 for (std::size_t I = Found; I < FFound.size(); ++I) {
                     auto& Symbol = FFound[I];
                     Symbol = {std::move(Symbol.Text), Whole - Symbol.Right, Whole - Symbol.Left,
-                              true};
+                              true, Inverted};
                 }
                 DropRepeats(FFound, Found);
                 if (Attempt.Found) {

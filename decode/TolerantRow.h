@@ -18,6 +18,7 @@ struct TRowSymbol {
     std::string Text;
     float Left = 0, Right = 0;
     bool Reversed = false; // read right to left: the symbol is upside down
+    bool Inverted = false; // printed light on dark
 };
 
 // The test that stopped an attempt to read a symbol, in the order an attempt
@@ -171,7 +172,7 @@ class TTolerantRowReader {
   private:
     // The row with as much of its paper as its edges depend on.
     std::vector<std::uint8_t> FWork;
-    TEdgeRow FEdges, FMirrored;
+    TEdgeRow FEdges, FMirrored, FInverted, FInvertedMirrored;
     std::vector<TSlope> FSlopes;
     std::vector<std::int32_t> FAbove;
     std::vector<TRowSymbol> FFound;

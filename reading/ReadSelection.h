@@ -31,6 +31,7 @@ std::int32_t MiddleRow(const TRect& Rect);
 struct TTolerantFind {
     bool FromColumns = false; // read along columns: the symbol stands upright
     bool Reversed = false;    // read right to left, or bottom to top along columns
+    bool Inverted = false;    // printed light on dark
     // The rows (columns when FromColumns) that agreed, in reading order.
     std::vector<std::int32_t> Lines;
     std::int32_t Start = 0, End = 0; // the columns (rows) the symbol spans: Start to End - 1

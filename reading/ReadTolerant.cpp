@@ -173,6 +173,7 @@ void TTolerantReader::Add(const TRowSymbol& Symbol, float Start, float End, std:
     Added.Start = Start;
     Added.End = End;
     Added.Reversed = Symbol.Reversed;
+    Added.Inverted = Symbol.Inverted;
     Added.Lines.assign(1, Line);
     const auto Place = std::ranges::upper_bound(
         FByStart, Start, {}, [&](std::uint32_t Index) { return FCandidates[Index].Start; });
@@ -337,6 +338,7 @@ void TTolerantReader::Describe(const TCandidate& Candidate, bool FromColumns, TT
 {
     Find.FromColumns = FromColumns;
     Find.Reversed = Candidate.Reversed;
+    Find.Inverted = Candidate.Inverted;
     Find.Lines.assign(Candidate.Lines.begin(), Candidate.Lines.end());
     Find.Start = static_cast<std::int32_t>(std::floor(Candidate.Start));
     Find.End = static_cast<std::int32_t>(std::ceil(Candidate.End));

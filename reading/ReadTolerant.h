@@ -65,7 +65,7 @@ class TTolerantReader {
     struct TCandidate {
         std::string Text;
         float Start, End; // in the picture's pixels along the line
-        bool Reversed;
+        bool Reversed, Inverted;
         std::vector<std::int32_t> Lines; // that read it, in reading order
     };
 

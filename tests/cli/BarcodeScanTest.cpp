@@ -371,6 +371,18 @@ TEST_F(BarcodeScanTest, TolerantReadsWhatTheExactReadingCannot)
     EXPECT_EQ(Reversed["text"].toString(), "4006381333931");
     EXPECT_TRUE(Reversed["reversed"].toBool());
 
+    // Light bars on dark paper.
+    EXPECT_FALSE(Object["inverted"].toBool());
+    QImage Negative(Photo);
+    Negative.invertPixels();
+    const QString NegativeFile = PicturePath("scan-photo-negative.png");
+    ASSERT_TRUE(Negative.save(NegativeFile));
+    const TRun Light = Scan({"--tolerant", "--json", NegativeFile});
+    const QJsonObject Inverted = QJsonDocument::fromJson(Light.Out.value(0).toUtf8()).object();
+    EXPECT_EQ(Inverted["text"].toString(), "4006381333931");
+    EXPECT_TRUE(Inverted["inverted"].toBool());
+    EXPECT_TRUE(Inverted["symbols"].toArray()[0].toObject()["inverted"].toBool());
+
     // The formats Qt's readers give most, each converted row by row: 32-bit RGB
     // (JPEG) and 8-bit gray (a gray PNG).
     const QString Jpeg = PicturePath("scan-photo.jpg"), Gray = PicturePath("scan-photo-gray.png");

@@ -62,6 +62,8 @@ const TVariant Variants[] = {
     {"rotated-3", {"-background", "white", "-rotate", "3"}},
     {"grey-on-grey", {"+level", "54.9%,82.4%"}},
     {"upside-down", {"-rotate", "180"}},
+    {"inverted", {"-negate"}},
+    {"inverted-blurred", {"-negate", "-gaussian-blur", "0x1.0"}},
 };
 
 QString Convert(const QString& Source, const QStringList& Arguments, const QString& Target)
