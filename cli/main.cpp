@@ -187,29 +187,33 @@ bool ReadsEverySymbol(const TOptions& Options)
     return Options.Tolerant && !Options.Rect && !Options.Row;
 }
 
-// Which way the symbol was read, in the picture.
-const char* Direction(const TTolerantFind& Find)
+// Which way the symbol was read, in the picture: along the rows, the columns
+// or lines at another angle (degrees clockwise from the rows), and forwards or
+// backwards.
+std::string Direction(const TTolerantFind& Find)
 {
-    if (Find.FromColumns)
+    if (Find.Angle == 90)
         return Find.Reversed ? "bottom-to-top" : "top-to-bottom";
-    return Find.Reversed ? "right-to-left" : "left-to-right";
+    if (Find.Angle == 0)
+        return Find.Reversed ? "right-to-left" : "left-to-right";
+    return std::to_string(Find.Reversed ? Find.Angle + 180 : Find.Angle) + " degrees";
 }
 
-// One symbol of a picture: its text, the rectangle it lies in (the lines that
-// read it, and its extent along them), those lines, and its direction.
+// One symbol of a picture: its text, the rectangle it lies in, the rows or
+// columns that read it, and its direction.
 TJsonObject JsonOf(const TFoundSymbol& Symbol)
 {
     const TTolerantFind& Find = Symbol.Find;
-    const auto [First, Last] = std::minmax_element(Find.Lines.begin(), Find.Lines.end());
     TJsonObject Place;
-    Place.Set("left", Find.FromColumns ? *First : Find.Start);
-    Place.Set("right", Find.FromColumns ? *Last + 1 : Find.End);
-    Place.Set("top", Find.FromColumns ? Find.Start : *First);
-    Place.Set("bottom", Find.FromColumns ? Find.End : *Last + 1);
+    Place.Set("left", Find.Place.Left);
+    Place.Set("right", Find.Place.Right);
+    Place.Set("top", Find.Place.Top);
+    Place.Set("bottom", Find.Place.Bottom);
     TJsonObject Object;
     Object.Set("text", Symbol.Text);
     Object.Set("place", Place);
-    Object.Set(Find.FromColumns ? "columns" : "rows", Find.Lines);
+    if (Find.Angle == 0 || Find.Angle == 90)
+        Object.Set(Find.FromColumns ? "columns" : "rows", Find.Lines);
     Object.Set("direction", Direction(Find));
     Object.Set("inverted", Find.Inverted);
     return Object;
@@ -232,9 +236,17 @@ TJsonObject JsonOf(const std::string& File, const TOptions& Options, const TSele
     Object.Set("reason", Read.Reason);
     if (Read.Tolerant) {
         const TTolerantFind& Find = *Read.Tolerant;
-        Object.Set(Find.FromColumns ? "columns" : "rows", Find.Lines);
-        Object.Set(Find.FromColumns ? "symbolTop" : "symbolLeft", Find.Start);
-        Object.Set(Find.FromColumns ? "symbolBottom" : "symbolRight", Find.End);
+        if (Find.Angle == 0 || Find.Angle == 90) {
+            Object.Set(Find.FromColumns ? "columns" : "rows", Find.Lines);
+            Object.Set(Find.FromColumns ? "symbolTop" : "symbolLeft", Find.Start);
+            Object.Set(Find.FromColumns ? "symbolBottom" : "symbolRight", Find.End);
+        } else {
+            Object.Set("angle", Find.Angle);
+            Object.Set("symbolLeft", Find.Place.Left);
+            Object.Set("symbolTop", Find.Place.Top);
+            Object.Set("symbolRight", Find.Place.Right);
+            Object.Set("symbolBottom", Find.Place.Bottom);
+        }
         Object.Set("reversed", Find.Reversed);
         Object.Set("inverted", Find.Inverted);
         Object.Set("fromColumns", Find.FromColumns);
@@ -398,6 +410,7 @@ TFileReport ReadFile(const std::string& File, const TOptions& Options, TReaders&
     const TSelectionRead Read =
         Options.Tolerant ? Readers.Tolerant.Read(Rows, Selection, Options.Symbology,
                                                  {.Columns = true,
+                                                  .Angles = true,
                                                   .Explain = Options.Explain,
                                                   .All = ReadsEverySymbol(Options)})
                          : ReadSelection(Rows, Selection, Options.Symbology, Readers.Cells);

@@ -35,6 +35,11 @@ struct TTolerantFind {
     // The rows (columns when FromColumns) that agreed, in reading order.
     std::vector<std::int32_t> Lines;
     std::int32_t Start = 0, End = 0; // the columns (rows) the symbol spans: Start to End - 1
+    // The angle of the lines that read it, in degrees clockwise from the rows:
+    // 0, 90 for columns, or another; Lines, Start and End mean rows and
+    // columns only at 0 and 90.
+    std::int32_t Angle = 0;
+    TRect Place{}; // the picture's pixels the symbol covers, as far as the lines saw it
 };
 
 // A symbol a tolerant read found, and where.

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <new>
+#include <numbers>
 
 namespace {
 
@@ -29,15 +31,26 @@ constexpr std::int64_t MinColumnLength = 16;
 // view, and the rest are not read.
 constexpr std::int64_t SampleEvery = 4;
 
+// Lines at angles between the rows and the columns are read at every
+// AngleStep degrees, so that a symbol at any angle lies within half a step of
+// one: a line then crosses all its bars where they are at least tan 7.5°, 13 %,
+// as high as the symbol is long. Fewer of them are read at each angle than
+// rows, as there are many angles: this many, or more where they would lie
+// further apart than AngledLineSpacing pixels, so that a small symbol in a
+// large photograph is still crossed twice.
+constexpr std::int32_t AngleStep = 15;
+constexpr std::int64_t AngledLinesPerSelection = 24;
+constexpr double AngledLineSpacing = 48;
+
 // Visits First .. Last (inclusive) from Middle outward, before and after in
-// turn, about LinesPerSelection of them evenly spaced, until Visit returns
-// true; of those, only the ones at the places Take(Place) chooses, counted
-// outward (0 for Middle, 1 for the distance next to it, and so on).
+// turn, about Count of them evenly spaced, until Visit returns true; of those,
+// only the ones at the places Take(Place) chooses, counted outward (0 for
+// Middle, 1 for the distance next to it, and so on).
 template <typename TTake, typename TVisit>
-bool FromMiddleOutward(std::int64_t First, std::int64_t Last, std::int64_t Middle, TTake Take,
-                       TVisit Visit)
+bool FromMiddleOutward(std::int64_t First, std::int64_t Last, std::int64_t Middle,
+                       std::int64_t Count, TTake Take, TVisit Visit)
 {
-    const std::int64_t Step = std::max<std::int64_t>(1, (Last - First + 1) / LinesPerSelection);
+    const std::int64_t Step = std::max<std::int64_t>(1, (Last - First + 1) / Count);
     if (Take(0) && Visit(static_cast<std::int32_t>(Middle)))
         return true;
     for (std::int64_t Place = 1;; ++Place) {
@@ -104,30 +117,32 @@ void NotDecoded(TSelectionRead& Result, std::string_view Message)
 
 } // namespace
 
-bool TTolerantReader::ReadLine(const std::uint8_t* Gray, std::int32_t Length, std::int32_t Offset,
-                               TLineEnds Ends, std::int32_t Line, bool FromColumns,
-                               TSymbology Symbology)
+bool TTolerantReader::ReadLine(const TLineSource& Lines, std::int32_t Line, TSymbology Symbology)
 {
+    const TLine Levels = Gray(Lines, Line);
+    if (Levels.Length <= 0)
+        return false;
     // A line that reaches the picture's edge goes on as the paper it shows:
     // the picture lies on white, and a symbol printed up to the edge still has
     // its quiet zone. The paper is wider than any quiet zone of a symbol that
     // fits the line.
-    const std::int32_t Blank = Length / 4 + 1;
-    const TPaper Paper = {Ends.AtStart ? Blank : 0, Ends.AtEnd ? Blank : 0,
-                          *std::max_element(Gray, Gray + Length)};
+    const std::int32_t Blank = Levels.Length / 4 + 1;
+    const TPaper Paper = {Levels.Ends.AtStart ? Blank : 0, Levels.Ends.AtEnd ? Blank : 0,
+                          *std::max_element(Levels.Gray, Levels.Gray + Levels.Length)};
 
     TRowTrace Attempt = FTrace.Fresh();
-    const auto& Symbols = FReader.Read(Gray, Length, Symbology, &Attempt, Paper);
-    if (Attempt.Progress > FTrace.Progress) {
+    const auto& Symbols = FReader.Read(Levels.Gray, Levels.Length, Symbology, &Attempt, Paper);
+    // Lines at other angles cross symbols aslant, and are tried only when
+    // rows and columns read nothing: what stopped them tells a person little.
+    if (Lines.Angle % 90 == 0 && Attempt.Progress > FTrace.Progress) {
         FTrace = std::move(Attempt);
-        FTrace.Start += static_cast<float>(Offset);
-        FTrace.End += static_cast<float>(Offset);
+        FTrace.Start += Levels.Offset;
+        FTrace.End += Levels.Offset;
         FTraceLine = Line;
-        FTraceFromColumns = FromColumns;
+        FTraceFromColumns = Lines.FromColumns;
     }
     for (const auto& Symbol : Symbols)
-        Add(Symbol, Symbol.Left + static_cast<float>(Offset),
-            Symbol.Right + static_cast<float>(Offset), Line);
+        Add(Symbol, Symbol.Left + Levels.Offset, Symbol.Right + Levels.Offset, Line);
     FAnyRead = FAnyRead || !Symbols.empty();
     return !Symbols.empty();
 }
@@ -191,11 +206,98 @@ const std::uint8_t* TTolerantReader::GrayOfRow(const TPixelRows& Picture, std::i
     return FGray.data();
 }
 
-const std::uint8_t* TTolerantReader::Gray(const TLineSource& Lines, std::int32_t Line)
+TTolerantReader::TLine TTolerantReader::Gray(const TLineSource& Lines, std::int32_t Line)
 {
+    const auto Offset = static_cast<float>(Lines.Offset);
+    if (Lines.Angle == 0)
+        return {GrayOfRow(*Lines.Picture, Line, Lines.Offset, Lines.Offset + Lines.Length),
+                Lines.Length, Offset, Lines.Ends};
     if (Lines.FromColumns)
-        return &FColumns[static_cast<std::size_t>((Line - Lines.First) * Lines.Length)];
-    return GrayOfRow(*Lines.Picture, Line, Lines.Offset, Lines.Offset + Lines.Length);
+        return {&FColumns[static_cast<std::size_t>((Line - Lines.First) * Lines.Length)],
+                Lines.Length, Offset, Lines.Ends};
+
+    // Where the line at distance S along the normal enters and leaves the
+    // selection, by the side it crosses there: x = -S sin + T cos, y = S cos + T sin.
+    const double S = Lines.NormalStart + Line + 0.5;
+    double Enter = -std::numeric_limits<double>::infinity();
+    double Leave = std::numeric_limits<double>::infinity();
+    int EnterSide = 0, LeaveSide = 0;
+    const auto Slab = [&](double Start, double Step, double Size, int LowSide, int HighSide) {
+        if (std::fabs(Step) < 1e-12) {
+            if (Start < 0 || Start > Size)
+                Leave = -Enter; // never inside
+            return;
+        }
+        double Low = -Start / Step, High = (Size - Start) / Step;
+        int LowAt = LowSide, HighAt = HighSide;
+        if (Low > High) {
+            std::swap(Low, High);
+            std::swap(LowAt, HighAt);
+        }
+        if (Low > Enter)
+            Enter = Low, EnterSide = LowAt;
+        if (High < Leave)
+            Leave = High, LeaveSide = HighAt;
+    };
+    Slab(-S * Lines.Sin, Lines.Cos, Lines.Width, 0, 2);
+    Slab(S * Lines.Cos, Lines.Sin, Lines.Height, 1, 3);
+    if (!(Leave - Enter >= 1))
+        return {};
+    const auto Length = static_cast<std::int32_t>(Leave - Enter);
+    FGray.resize(static_cast<std::size_t>(Length));
+    // Each sample the pixels around its place weigh by nearness (bilinear).
+    const std::int64_t Height = Lines.Height;
+    for (std::int32_t I = 0; I < Length; ++I) {
+        const double T = Enter + I + 0.5;
+        const double X = std::clamp(-S * Lines.Sin + T * Lines.Cos - 0.5, 0.0, Lines.Width - 1.0);
+        const double Y = std::clamp(S * Lines.Cos + T * Lines.Sin - 0.5, 0.0, Lines.Height - 1.0);
+        const auto X0 = static_cast<std::int64_t>(X), Y0 = static_cast<std::int64_t>(Y);
+        const std::int64_t X1 = std::min<std::int64_t>(X0 + 1, Lines.Width - 1);
+        const std::int64_t Y1 = std::min<std::int64_t>(Y0 + 1, Height - 1);
+        const double Fx = X - static_cast<double>(X0), Fy = Y - static_cast<double>(Y0);
+        const auto At = [&](std::int64_t Px, std::int64_t Py) {
+            return static_cast<double>(FColumns[static_cast<std::size_t>(Px * Height + Py)]);
+        };
+        const double Level = (At(X0, Y0) * (1 - Fx) + At(X1, Y0) * Fx) * (1 - Fy) +
+                             (At(X0, Y1) * (1 - Fx) + At(X1, Y1) * Fx) * Fy;
+        FGray[static_cast<std::size_t>(I)] = static_cast<std::uint8_t>(Level + 0.5);
+    }
+    return {FGray.data(), Length, static_cast<float>(Enter),
+            {Lines.AtEdge[static_cast<std::size_t>(EnterSide)],
+             Lines.AtEdge[static_cast<std::size_t>(LeaveSide)]}};
+}
+
+TTolerantReader::TLineSource TTolerantReader::AngledLines(std::int32_t Angle,
+                                                          const TRect& Selection,
+                                                          const TPixelRows& Picture) const
+{
+    TLineSource Lines;
+    Lines.Angle = Angle;
+    const double Radians = Angle * std::numbers::pi / 180;
+    Lines.Cos = std::cos(Radians);
+    Lines.Sin = std::sin(Radians);
+    Lines.Width = Selection.Right - Selection.Left;
+    Lines.Height = Selection.Bottom - Selection.Top;
+    Lines.Corner = {Selection.Left, Selection.Top};
+    Lines.AtEdge = {Selection.Left == 0, Selection.Top == 0, Selection.Right == Picture.Width,
+                    Selection.Bottom == Picture.Height};
+    // The selection's corners along the normal (-sin, cos) and along the lines.
+    double Low = 0, High = 0, Along = 0;
+    for (const auto& [X, Y] : {std::pair{0.0, 0.0}, {1.0 * Lines.Width, 0.0},
+                               {0.0, 1.0 * Lines.Height}, {1.0 * Lines.Width, 1.0 * Lines.Height}}) {
+        const double Normal = -X * Lines.Sin + Y * Lines.Cos;
+        Low = std::min(Low, Normal);
+        High = std::max(High, Normal);
+        Along += (X * Lines.Cos + Y * Lines.Sin) / 4;
+    }
+    Lines.NormalStart = Low;
+    Lines.First = 0;
+    Lines.Last = std::max<std::int64_t>(0, static_cast<std::int64_t>(High - Low) - 1);
+    Lines.Middle = Lines.Last / 2;
+    Lines.Count = std::max(AngledLinesPerSelection,
+                           static_cast<std::int64_t>((High - Low) / AngledLineSpacing));
+    Lines.Centre = static_cast<float>(Along);
+    return Lines;
 }
 
 namespace {
@@ -247,8 +349,7 @@ const TTolerantReader::TCandidate* TTolerantReader::Search(const TLineSource& Li
     ForgetCandidates();
     const TCandidate* Best = nullptr;
     const auto Read = [&](std::int32_t Line) {
-        if (ReadLine(Gray(Lines, Line), Lines.Length, Lines.Offset, Lines.Ends, Line,
-                     Lines.FromColumns, Symbology) &&
+        if (ReadLine(Lines, Line, Symbology) &&
             !Options.All)
             Best = Confirmed(Needed, Lines.Centre);
         return Best != nullptr;
@@ -263,9 +364,9 @@ const TTolerantReader::TCandidate* TTolerantReader::Search(const TLineSource& Li
                });
     };
     if (!Options.All) {
-        FromMiddleOutward(Lines.First, Lines.Last, Lines.Middle, Every, Read);
+        FromMiddleOutward(Lines.First, Lines.Last, Lines.Middle, Lines.Count, Every, Read);
     } else {
-        FromMiddleOutward(Lines.First, Lines.Last, Lines.Middle, Sampled, Read);
+        FromMiddleOutward(Lines.First, Lines.Last, Lines.Middle, Lines.Count, Sampled, Read);
         bool Settled = EveryOneCounts(), Forgotten = false;
         if (Settled) {
             // Lines between those sampled may read other texts at the same
@@ -286,7 +387,7 @@ const TTolerantReader::TCandidate* TTolerantReader::Search(const TLineSource& Li
                 ForgetCandidates();
         }
         if (!Settled)
-            FromMiddleOutward(Lines.First, Lines.Last, Lines.Middle,
+            FromMiddleOutward(Lines.First, Lines.Last, Lines.Middle, Lines.Count,
                               Forgotten ? Every : NotSampled, Read);
         Best = Confirmed(Needed, Lines.Centre);
     }
@@ -298,50 +399,67 @@ const TTolerantReader::TCandidate* TTolerantReader::Search(const TLineSource& Li
     return Best;
 }
 
-bool TTolerantReader::KeepAll(std::size_t Needed, bool FromColumns, TSelectionRead& Result) const
+bool TTolerantReader::KeepAll(std::size_t Needed, const TLineSource& Lines,
+                              TSelectionRead& Result) const
 {
-    struct TPlaced {
-        const TCandidate* Candidate;
-        float Top, Bottom, Left; // in the picture's pixels
-    };
-    std::vector<TPlaced> Placed;
-    for (const auto& Candidate : Candidates()) {
-        if (!Counts(Candidate, Needed))
-            continue;
-        const auto [First, Last] = std::minmax_element(Candidate.Lines.begin(), Candidate.Lines.end());
-        if (FromColumns)
-            Placed.push_back({&Candidate, Candidate.Start, Candidate.End, static_cast<float>(*First)});
-        else
-            Placed.push_back({&Candidate, static_cast<float>(*First), static_cast<float>(*Last + 1),
-                              Candidate.Start});
+    std::vector<const TCandidate*> Counting;
+    for (const auto& Candidate : Candidates())
+        if (Counts(Candidate, Needed))
+            Counting.push_back(&Candidate);
+    Result.Symbols.resize(Counting.size());
+    for (std::size_t I = 0; I < Counting.size(); ++I) {
+        Result.Symbols[I].Text = Counting[I]->Text;
+        Describe(*Counting[I], Lines, Result.Symbols[I].Find);
     }
     // Top to bottom; symbols whose heights overlap form a band, read left to right.
-    std::ranges::sort(Placed, {}, &TPlaced::Top);
-    for (std::size_t Band = 0; Band < Placed.size();) {
+    auto& Symbols = Result.Symbols;
+    std::ranges::sort(Symbols, {}, [](const TFoundSymbol& Of) { return Of.Find.Place.Top; });
+    for (std::size_t Band = 0; Band < Symbols.size();) {
         std::size_t End = Band + 1;
-        for (float Bottom = Placed[Band].Bottom; End < Placed.size() && Placed[End].Top < Bottom; ++End)
-            Bottom = std::max(Bottom, Placed[End].Bottom);
-        std::sort(Placed.begin() + static_cast<std::ptrdiff_t>(Band),
-                  Placed.begin() + static_cast<std::ptrdiff_t>(End),
-                  [](const TPlaced& A, const TPlaced& B) { return A.Left < B.Left; });
+        for (std::int32_t Bottom = Symbols[Band].Find.Place.Bottom;
+             End < Symbols.size() && Symbols[End].Find.Place.Top < Bottom; ++End)
+            Bottom = std::max(Bottom, Symbols[End].Find.Place.Bottom);
+        std::sort(Symbols.begin() + static_cast<std::ptrdiff_t>(Band),
+                  Symbols.begin() + static_cast<std::ptrdiff_t>(End),
+                  [](const TFoundSymbol& A, const TFoundSymbol& B) {
+                      return A.Find.Place.Left < B.Find.Place.Left;
+                  });
         Band = End;
     }
-    Result.Symbols.resize(Placed.size());
-    for (std::size_t I = 0; I < Placed.size(); ++I) {
-        Result.Symbols[I].Text = Placed[I].Candidate->Text;
-        Describe(*Placed[I].Candidate, FromColumns, Result.Symbols[I].Find);
-    }
-    return !Placed.empty();
+    return !Symbols.empty();
 }
 
-void TTolerantReader::Describe(const TCandidate& Candidate, bool FromColumns, TTolerantFind& Find)
+void TTolerantReader::Describe(const TCandidate& Candidate, const TLineSource& Lines,
+                               TTolerantFind& Find)
 {
-    Find.FromColumns = FromColumns;
+    Find.FromColumns = Lines.FromColumns;
+    Find.Angle = Lines.Angle;
     Find.Reversed = Candidate.Reversed;
     Find.Inverted = Candidate.Inverted;
     Find.Lines.assign(Candidate.Lines.begin(), Candidate.Lines.end());
     Find.Start = static_cast<std::int32_t>(std::floor(Candidate.Start));
     Find.End = static_cast<std::int32_t>(std::ceil(Candidate.End));
+    const auto [First, Last] = std::minmax_element(Candidate.Lines.begin(), Candidate.Lines.end());
+    if (Lines.Angle == 0) {
+        Find.Place = {Find.Start, *First, Find.End, *Last + 1};
+    } else if (Lines.Angle == 90) {
+        Find.Place = {*First, Find.Start, *Last + 1, Find.End};
+    } else {
+        // The corners where the first and the last line meet the symbol's ends.
+        double Left = INFINITY, Top = INFINITY, Right = -INFINITY, Bottom = -INFINITY;
+        for (const std::int32_t Line : {*First, *Last})
+            for (const float Along : {Candidate.Start, Candidate.End}) {
+                const double S = Lines.NormalStart + Line + 0.5;
+                const double X = Lines.Corner.X - S * Lines.Sin + Along * Lines.Cos;
+                const double Y = Lines.Corner.Y + S * Lines.Cos + Along * Lines.Sin;
+                Left = std::min(Left, X), Right = std::max(Right, X);
+                Top = std::min(Top, Y), Bottom = std::max(Bottom, Y);
+            }
+        Find.Place = {static_cast<std::int32_t>(std::floor(Left)),
+                      static_cast<std::int32_t>(std::floor(Top)),
+                      static_cast<std::int32_t>(std::ceil(Right)),
+                      static_cast<std::int32_t>(std::ceil(Bottom))};
+    }
 }
 
 TSelectionRead TTolerantReader::Read(const TPixelRows& Picture, const TRect& Selection,
@@ -374,10 +492,10 @@ void TTolerantReader::Read(const TPixelRows& Picture, const TRect& Selection, TS
         std::int64_t{Selection.Top} + (std::int64_t{Selection.Bottom} - Selection.Top) / 2;
 
     // The candidate that counts, or with Options.All every one, as the result.
-    const auto Found = [&](const TCandidate& Best, std::size_t Needed, bool FromColumns) {
+    const auto Found = [&](const TCandidate& Best, std::size_t Needed, const TLineSource& Lines) {
         Result.Symbols.clear();
         if (Options.All)
-            KeepAll(Needed, FromColumns, Result);
+            KeepAll(Needed, Lines, Result);
         const TFoundSymbol* First = Result.Symbols.empty() ? nullptr : &Result.Symbols.front();
         Result.Status = TSelectionRead::TStatus::Decoded;
         Result.Reason = "decoded";
@@ -390,7 +508,7 @@ void TTolerantReader::Read(const TPixelRows& Picture, const TRect& Selection, TS
         if (First)
             *Result.Tolerant = First->Find;
         else
-            Describe(Best, FromColumns, *Result.Tolerant);
+            Describe(Best, Lines, *Result.Tolerant);
     };
 
     const bool Searchable =
@@ -399,6 +517,7 @@ void TTolerantReader::Read(const TPixelRows& Picture, const TRect& Selection, TS
         if (Searchable) {
             TLineSource Rows;
             Rows.Picture = &Picture;
+            Rows.Count = LinesPerSelection;
             Rows.First = Top;
             Rows.Last = Bottom;
             Rows.Middle = Middle;
@@ -408,7 +527,7 @@ void TTolerantReader::Read(const TPixelRows& Picture, const TRect& Selection, TS
             Rows.Centre = (static_cast<float>(Left) + static_cast<float>(Right)) / 2;
             const std::size_t Needed = OneRow ? 1 : 2;
             if (const TCandidate* Best = Search(Rows, Needed, Symbology, Options)) {
-                Found(*Best, Needed, false);
+                Found(*Best, Needed, Rows);
                 return;
             }
 
@@ -422,6 +541,8 @@ void TTolerantReader::Read(const TPixelRows& Picture, const TRect& Selection, TS
                         FColumns[static_cast<std::size_t>(X * Height + Y - Top)] = Gray[X];
                 }
                 TLineSource Columns;
+                Columns.Angle = 90;
+                Columns.Count = LinesPerSelection;
                 Columns.First = Left;
                 Columns.Last = Right - 1;
                 Columns.Middle = (std::int64_t{Left} + Right) / 2;
@@ -431,8 +552,21 @@ void TTolerantReader::Read(const TPixelRows& Picture, const TRect& Selection, TS
                 Columns.Centre = static_cast<float>(Top + Bottom + 1) / 2;
                 Columns.FromColumns = true;
                 if (const TCandidate* Best = Search(Columns, 2, Symbology, Options)) {
-                    Found(*Best, 2, true);
+                    Found(*Best, 2, Columns);
                     return;
+                }
+                if (Options.Angles) {
+                    const TRect Held = {Left, static_cast<std::int32_t>(Top), Right,
+                                        static_cast<std::int32_t>(Bottom + 1)};
+                    for (std::int32_t Angle = AngleStep; Angle < 180; Angle += AngleStep) {
+                        if (Angle == 90)
+                            continue;
+                        const TLineSource Lines = AngledLines(Angle, Held, Picture);
+                        if (const TCandidate* Best = Search(Lines, 2, Symbology, Options)) {
+                            Found(*Best, 2, Lines);
+                            return;
+                        }
+                    }
                 }
             }
         }

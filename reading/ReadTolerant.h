@@ -3,6 +3,7 @@
 #include "decode/TolerantRow.h"
 #include "reading/ReadSelection.h"
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -10,6 +11,9 @@
 
 struct TTolerantOptions {
     bool Columns = false; // when no row reads, read the columns too (an upright symbol)
+    // When neither rows nor columns read, read lines at every 15 degrees
+    // between (a symbol at any angle). Needs Columns.
+    bool Angles = false;
     bool Explain = false; // keep the trace of the most promising line
     // Read lines across the whole selection and give every symbol that counts
     // (TSelectionRead::Symbols): for a selection that may hold several
@@ -72,23 +76,45 @@ class TTolerantReader {
     struct TLineEnds {
         bool AtStart, AtEnd; // whether the line reaches the picture's edge there
     };
-    // The lines First .. Last (rows or columns), read from Middle outward; each
-    // is Length gray levels beginning Offset pixels into the picture. Rows are
-    // taken from Picture, columns from FColumns. Centre is the middle of the
-    // selection along the lines.
+    // The lines First .. Last, read from Middle outward, about Count of them
+    // evenly spread. Rows (Angle 0) are Length gray levels beginning Offset
+    // pixels into the picture, taken from Picture; columns (90) the same,
+    // taken from FColumns. Lines at another Angle (degrees clockwise from the
+    // rows) cross the selection held in FColumns (Width x Height pixels from
+    // Corner), a pixel apart along their normal from NormalStart; their
+    // positions are measured along them from where the normal through the
+    // selection's corner meets them, and they end where they leave it, on
+    // the picture's edge where AtEdge says so (left, top, right, bottom
+    // side). Centre is the middle of the selection along the lines.
     struct TLineSource {
         const TPixelRows* Picture = nullptr;
         std::int64_t First = 0, Last = 0, Middle = 0;
+        std::int64_t Count = 0;
         std::int32_t Length = 0, Offset = 0;
         TLineEnds Ends{};
         float Centre = 0;
         bool FromColumns = false;
+        std::int32_t Angle = 0;
+        double Cos = 1, Sin = 0, NormalStart = 0;
+        std::int32_t Width = 0, Height = 0;
+        TPoint Corner{};
+        std::array<bool, 4> AtEdge{};
     };
+    // One line's gray levels, and where they lie along it.
+    struct TLine {
+        const std::uint8_t* Gray = nullptr;
+        std::int32_t Length = 0;
+        float Offset = 0;
+        TLineEnds Ends{};
+    };
+    // The lines across the selection at Angle degrees.
+    TLineSource AngledLines(std::int32_t Angle, const TRect& Selection,
+                            const TPixelRows& Picture) const;
 
     // The gray levels of the columns Left .. Right - 1 of row Y.
     const std::uint8_t* GrayOfRow(const TPixelRows& Picture, std::int32_t Y, std::int32_t Left,
                                   std::int32_t Right);
-    const std::uint8_t* Gray(const TLineSource& Lines, std::int32_t Line);
+    TLine Gray(const TLineSource& Lines, std::int32_t Line);
     // The candidate that counts, or with Options.All the first of those that
     // do, after reading Lines.
     const TCandidate* Search(const TLineSource& Lines, std::size_t Needed, TSymbology Symbology,
@@ -101,8 +127,7 @@ class TTolerantReader {
     // its own symbols, not the square of all read before.
     template <typename TVisit> bool AnyOverlapping(float Start, float End, TVisit Visit) const;
     void ForgetCandidates();
-    bool ReadLine(const std::uint8_t* Gray, std::int32_t Length, std::int32_t Offset,
-                  TLineEnds Ends, std::int32_t Line, bool FromColumns, TSymbology Symbology);
+    bool ReadLine(const TLineSource& Lines, std::int32_t Line, TSymbology Symbology);
     // Whether another text was read at an overlapping place among the lines
     // that read Candidate, on more than a quarter as many lines.
     bool Disputed(const TCandidate& Candidate) const;
@@ -110,9 +135,10 @@ class TTolerantReader {
     bool Counts(const TCandidate& Candidate, std::size_t Needed) const;
     // Every candidate that counts into Result.Symbols, in reading order; false
     // when none does.
-    bool KeepAll(std::size_t Needed, bool FromColumns, TSelectionRead& Result) const;
+    bool KeepAll(std::size_t Needed, const TLineSource& Lines, TSelectionRead& Result) const;
     // Where Candidate lies, into Find, reusing what it holds.
-    static void Describe(const TCandidate& Candidate, bool FromColumns, TTolerantFind& Find);
+    static void Describe(const TCandidate& Candidate, const TLineSource& Lines,
+                         TTolerantFind& Find);
 
     TTolerantRowReader FReader;
     std::vector<std::uint8_t> FGray, FColumns;

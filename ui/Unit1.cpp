@@ -398,11 +398,7 @@ void TMainForm::DrawFind(TCanvas& Canvas, const TTolerantFind& Find) const
 
 TRect TMainForm::SymbolPlace(const TTolerantFind& Find)
 {
-    const auto [First, Last] = std::minmax_element(Find.Lines.begin(), Find.Lines.end());
-    const std::int32_t Low = First == Find.Lines.end() ? 0 : *First;
-    const std::int32_t High = Last == Find.Lines.end() ? 0 : *Last + 1;
-    return Find.FromColumns ? TRect{Low, Find.Start, High, Find.End}
-                            : TRect{Find.Start, Low, Find.End, High};
+    return Find.Place;
 }
 
 void TMainForm::DrawOutline(TCanvas& Canvas, const TRect& Place) const
@@ -428,7 +424,7 @@ void TMainForm::ReadWholePicture()
     const TPixelRows Rows{Picture.Width(), Picture.Height(),
                           [&Picture](std::int32_t Y) { return Picture.ScanLine(Y); }};
     FWholeRead = FWholeReader.Read(Rows, {0, 0, Picture.Width(), Picture.Height()}, Symbology,
-                                   {.Columns = true, .All = true});
+                                   {.Columns = true, .Angles = true, .All = true});
     if (FWholeRead->Status != TSelectionRead::TStatus::NothingToScan) {
         Edit1->setText(QString::fromStdString(FWholeRead->Text));
         Edit1->setCursorPosition(0);

@@ -46,7 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     TTolerantReader Reader;
     const auto Read = Reader.Read(
         Picture, Selection, Symbology,
-        {.Columns = (Flags & 2) != 0, .Explain = (Flags & 4) != 0, .All = (Flags & 8) != 0});
+        {.Columns = (Flags & 2) != 0,
+         .Angles = (Flags & 16) != 0,
+         .Explain = (Flags & 4) != 0,
+         .All = (Flags & 8) != 0});
     if (Read.Status == TSelectionRead::TStatus::Decoded) {
         if (Read.Text.empty())
             std::abort();
@@ -73,7 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         };
         const auto Again =
             TTolerantReader().Read(Given, Selection, Symbology,
-                                   {.Columns = (Flags & 2) != 0, .All = (Flags & 8) != 0});
+                                   {.Columns = (Flags & 2) != 0,
+                                    .Angles = (Flags & 16) != 0,
+                                    .All = (Flags & 8) != 0});
         if (Again.Status != Read.Status || Again.Text != Read.Text)
             std::abort();
     }

@@ -63,6 +63,11 @@ const TVariant Variants[] = {
     {"grey-on-grey", {"+level", "54.9%,82.4%"}},
     {"upside-down", {"-rotate", "180"}},
     {"inverted", {"-negate"}},
+    {"rotated-15", {"-background", "white", "-rotate", "15"}},
+    {"rotated-30", {"-background", "white", "-rotate", "30"}},
+    {"rotated-45", {"-background", "white", "-rotate", "45"}},
+    {"rotated-60", {"-background", "white", "-rotate", "60"}},
+    {"rotated-120-blurred", {"-background", "white", "-rotate", "120", "-gaussian-blur", "0x0.7"}},
     {"inverted-blurred", {"-negate", "-gaussian-blur", "0x1.0"}},
 };
 
@@ -107,7 +112,9 @@ TSelectionRead ReadWhole(const QImage& Source, TSymbology Symbology)
     const TPixelRows Rows{Picture.width(), Picture.height(),
                           [&](std::int32_t Y) { return Picture.constScanLine(Y); }};
     TTolerantReader Reader;
-    return Reader.Read(Rows, {0, 0, Picture.width(), Picture.height()}, Symbology);
+    // As barcode-scan reads a whole picture.
+    return Reader.Read(Rows, {0, 0, Picture.width(), Picture.height()}, Symbology,
+                       {.Columns = true, .Angles = true, .All = true});
 }
 
 // The clean symbol at Module pixels a module with a quiet zone of ten modules.
@@ -216,7 +223,16 @@ TEST(TolerantGrid, PicturesWithoutASymbolReadNothing)
                          "ISBN 978-4-87234-888-0 lllll IIIII |||| 1111 iiii "
                          "The quick brown fox jumps over the lazy dog 0123456789");
     }
-    for (const auto* Picture : {&Blank, &Gradient, &Noise, &Text})
+    QImage Stripes = Blank;
+    {
+        // Bars of every width from 1 to 6 pixels, evenly spaced, turned.
+        QPainter Painter(&Stripes);
+        for (int X = 10, Width = 1; X < 390; X += 2 * Width, Width = Width % 6 + 1)
+            Painter.fillRect(X, 0, Width, 200, Qt::black);
+    }
+    QImage TurnedStripes =
+        Stripes.transformed(QTransform().rotate(30), Qt::SmoothTransformation);
+    for (const auto* Picture : {&Blank, &Gradient, &Noise, &Text, &Stripes, &TurnedStripes})
         for (const auto Symbology : {TSymbology::Jan, TSymbology::Code39})
             EXPECT_NE(ReadWhole(*Picture, Symbology).Status, TSelectionRead::TStatus::Decoded);
 }
