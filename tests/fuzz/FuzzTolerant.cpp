@@ -1,8 +1,9 @@
 // Tolerant reading of arbitrary pictures and selections: every read gives a
 // well-formed result, a JAN text always passes its check digit, and nothing
 // else happens; given the gray levels straight, it reads the same. Byte 0:
-// bit 0 CODE39, bit 1 columns, bit 2 explain, bit 3 dominant, bit 4 read
-// again with the gray levels given; bytes 1-2 and 3-4: the picture's width
+// bit 0 CODE39, bit 1 columns, bit 2 explain, bit 3 every symbol, bit 4 read
+// again with the gray levels given, bit 5 angles; bytes 1-2 and 3-4: the
+// picture's width
 // (1 to 512) and height (1 to 64); bytes 5-20: the selection's Left, Top,
 // Right and Bottom; the rest: gray levels, repeated to fill the picture.
 
@@ -47,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     const auto Read = Reader.Read(
         Picture, Selection, Symbology,
         {.Columns = (Flags & 2) != 0,
-         .Angles = (Flags & 16) != 0,
+         .Angles = (Flags & 32) != 0,
          .Explain = (Flags & 4) != 0,
          .All = (Flags & 8) != 0});
     if (Read.Status == TSelectionRead::TStatus::Decoded) {
@@ -58,9 +59,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     }
     if (Read.Tolerant) {
         if (Read.Status != TSelectionRead::TStatus::Decoded || Read.Tolerant->Lines.empty() ||
-            Read.Tolerant->Start > Read.Tolerant->End)
+            Read.Tolerant->Start > Read.Tolerant->End ||
+            Read.Tolerant->Place.Left > Read.Tolerant->Place.Right ||
+            Read.Tolerant->Place.Top > Read.Tolerant->Place.Bottom)
             std::abort();
     }
+    // Every symbol listed is a text read, the first of them the result's.
+    for (const auto& Symbol : Read.Symbols)
+        if (Symbol.Text.empty() ||
+            (Symbology == TSymbology::Jan && !JanCheckDigitIsValid(Symbol.Text)))
+            std::abort();
+    if (!Read.Symbols.empty() && Read.Symbols.front().Text != Read.Text)
+        std::abort();
     if (Flags & 4)
         ExplainTrace(Reader.Trace(), Reader.TraceFromColumns());
     if (Flags & 16) {
@@ -77,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         const auto Again =
             TTolerantReader().Read(Given, Selection, Symbology,
                                    {.Columns = (Flags & 2) != 0,
-                                    .Angles = (Flags & 16) != 0,
+                                    .Angles = (Flags & 32) != 0,
                                     .All = (Flags & 8) != 0});
         if (Again.Status != Read.Status || Again.Text != Read.Text)
             std::abort();
