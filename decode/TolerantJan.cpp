@@ -28,9 +28,12 @@ constexpr float QuietZoneModules = 3;
 constexpr float MaxSpreadModules = 0.25f;
 // A guard element, after the spread is taken off, in modules of the symbol.
 constexpr float GuardElementLow = 0.5f, GuardElementHigh = 1.6f;
-// A digit's width against seven modules of the symbol's mean module; beyond
-// these the row has lost or gained an edge, or the perspective is too strong.
+// A digit's width against the seven modules where it lies; beyond these the
+// row has lost or gained an edge.
 constexpr float DigitWidthLow = 0.7f, DigitWidthHigh = 1.4f;
+// The narrowest modules at one end of a symbol seen in perspective, against
+// those at the other.
+constexpr float MinEndModules = 0.25f;
 // A digit is judged two ways, each in modules of its own width (seven):
 // - by its two edge-to-similar-edge distances (the first element with the
 //   second, the second with the third): ink spread moves both edges of such a
@@ -201,17 +204,17 @@ class TJanAttempt {
     {
         const float Left = FRow.RunStart(FFirst);
         const float Right = FRow.RunEnd(FFirst + SymbolRuns - 1);
-        FModule = (Right - Left) / SymbolModules;
-        if (!(FModule > 0))
+        if (!(Right > Left))
             return false;
-        const float QuietZone = QuietZoneModules * FModule;
+        FitModules(Left, Right);
+        const float QuietZone = QuietZoneModules * ModuleAt(0);
         const bool QuietBefore = FRow.RunWidth(FFirst - 1) >= QuietZone;
         if (!QuietBefore && !(Trace.Kept() && Left < QuietZone))
             return false;
         MeasureSpread();
-        if (!GuardFits(JanGroups[LeftGuardGroup]))
+        if (!GuardFits(LeftGuardGroup))
             return false;
-        Trace.Begin(Left, Right, FModule, QuietBefore);
+        Trace.Begin(Left, Right, (Right - Left) / SymbolModules, QuietBefore);
 
         std::string Text;
         std::array<std::int32_t, DigitsPerHalf> Parity{};
@@ -223,17 +226,17 @@ class TJanAttempt {
             return Trace.Fail(TRowStop::FirstDigit);
         Trace.Advance();
         Text.insert(Text.begin(), Prefix);
-        if (!GuardFits(JanGroups[CentreGuardGroup]))
+        if (!GuardFits(CentreGuardGroup))
             return Trace.Fail(TRowStop::CentreGuard);
         Trace.Advance();
         Trace.Recognised();
         if (!ReadHalf(FirstRightDigitGroup, RightPatterns, TRowStop::RightDigit, Text, nullptr,
                       Trace))
             return false;
-        if (!GuardFits(JanGroups[RightGuardGroup]))
+        if (!GuardFits(RightGuardGroup))
             return Trace.Fail(TRowStop::RightGuard);
         Trace.Advance();
-        if (FRow.RunWidth(FFirst + SymbolRuns) < QuietZone)
+        if (FRow.RunWidth(FFirst + SymbolRuns) < QuietZoneModules * ModuleAt(SymbolModules))
             return Trace.Fail(TRowStop::RightQuietZone);
         Trace.Advance();
         if (!JanCheckDigitIsValid(Text))
@@ -249,32 +252,92 @@ class TJanAttempt {
   private:
     static bool IsBar(std::int32_t Run) { return Run % 2 == 1; }
 
-    // The run's width in pixels with the ink spread taken off.
-    float Corrected(std::int32_t Offset) const
+    // The module where group Group of the symbol begins (0 at its left edge),
+    // and how many modules it spans.
+    static float GroupStart(std::size_t Group)
     {
-        const std::int32_t Run = FFirst + Offset;
-        return FRow.RunWidth(Run) + (IsBar(Run) ? -2 * FSpread : 2 * FSpread);
+        if (Group == LeftGuardGroup)
+            return 0;
+        if (Group < CentreGuardGroup)
+            return 3 + DigitModules * static_cast<float>(Group - FirstLeftDigitGroup);
+        if (Group == CentreGuardGroup)
+            return 45;
+        if (Group < RightGuardGroup)
+            return 50 + DigitModules * static_cast<float>(Group - FirstRightDigitGroup);
+        return 92;
+    }
+    static float GroupModules(std::size_t Group)
+    {
+        return Group == CentreGuardGroup ? 5.0f
+               : Group == LeftGuardGroup || Group == RightGuardGroup ? 3.0f
+                                                                      : DigitModules;
     }
 
+    // Where module U of the symbol lies along the row from its left edge,
+    // x(U) = A U / (C U + 1): a perspective through the symbol's ends and the middle of
+    // its centre guard, so that a label turned away from the camera, whose
+    // modules narrow towards its far side, is judged module by module. Seen
+    // square on, C is about 0. A fit that would shrink the modules at one end
+    // to less than MinEndModules of the other's, or reverse them, is left for
+    // even modules.
+    void FitModules(float Left, float Right)
+    {
+        const TRunGroup& Centre = JanGroups[CentreGuardGroup];
+        const float Middle = (FRow.RunStart(FFirst + Centre.First) +
+                              FRow.RunEnd(FFirst + Centre.First + Centre.Count - 1)) /
+                             2;
+        const float U1 = 47.5f, U2 = SymbolModules;
+        const float X1 = Middle - Left, X2 = Right - Left;
+        const float Determinant = U1 * U2 * (X1 - X2);
+        FA = (X1 * -U2 * X2 + U1 * X1 * X2) / Determinant;
+        FC = (U1 * X2 - U2 * X1) / Determinant;
+        const float Ends = ModuleAt(SymbolModules) / ModuleAt(0);
+        if (!(FC * SymbolModules > -1) || !(Ends >= MinEndModules && Ends <= 1 / MinEndModules) ||
+            !(ModuleAt(0) > 0)) {
+            FA = X2 / SymbolModules;
+            FC = 0;
+        }
+    }
+    float ModuleAt(float U) const
+    {
+        const float Denominator = FC * U + 1;
+        return FA / (Denominator * Denominator);
+    }
+    float XAt(float U) const { return FA * U / (FC * U + 1); }
+
+    // The run's width in pixels with the ink spread taken off, where the
+    // module is Module pixels wide.
+    float Corrected(std::int32_t Offset, float Module) const
+    {
+        const std::int32_t Run = FFirst + Offset;
+        const float Spread = FSpread * Module;
+        return FRow.RunWidth(Run) + (IsBar(Run) ? -2 * Spread : 2 * Spread);
+    }
+
+    // The ink spread, in modules, measured on the guards.
     void MeasureSpread()
     {
         float Bars = 0, Spaces = 0;
         std::int32_t BarCount = 0, SpaceCount = 0;
         for (const auto Group : {LeftGuardGroup, CentreGuardGroup, RightGuardGroup}) {
+            const float Module =
+                ModuleAt(GroupStart(Group) + GroupModules(Group) / 2);
             for (std::int32_t Offset = JanGroups[Group].First;
                  Offset < JanGroups[Group].First + JanGroups[Group].Count; ++Offset) {
-                (IsBar(FFirst + Offset) ? Bars : Spaces) += FRow.RunWidth(FFirst + Offset);
+                (IsBar(FFirst + Offset) ? Bars : Spaces) += FRow.RunWidth(FFirst + Offset) / Module;
                 ++(IsBar(FFirst + Offset) ? BarCount : SpaceCount);
             }
         }
         const float Spread = (Bars / BarCount - Spaces / SpaceCount) / 4;
-        FSpread = std::clamp(Spread, -MaxSpreadModules * FModule, MaxSpreadModules * FModule);
+        FSpread = std::clamp(Spread, -MaxSpreadModules, MaxSpreadModules);
     }
 
-    bool GuardFits(const TRunGroup& Guard) const
+    bool GuardFits(std::size_t Group) const
     {
+        const TRunGroup& Guard = JanGroups[Group];
+        const float Module = ModuleAt(GroupStart(Group) + GroupModules(Group) / 2);
         for (std::int32_t I = 0; I < Guard.Count; ++I) {
-            const float Modules = Corrected(Guard.First + I) / FModule;
+            const float Modules = Corrected(Guard.First + I, Module) / Module;
             if (!(Modules >= GuardElementLow && Modules <= GuardElementHigh))
                 return false;
         }
@@ -289,7 +352,7 @@ class TJanAttempt {
                   std::string& Text, std::int32_t* Parity, TAttemptTrace& Trace) const
     {
         for (std::size_t Position = 0; Position < DigitsPerHalf; ++Position) {
-            const auto Match = ReadDigit(JanGroups[FirstGroup + Position].First, Set);
+            const auto Match = ReadDigit(FirstGroup + Position, Set);
             Trace.Character(Match.Pattern ? DigitChar(Match.Pattern->Digit) : '?', Match.Distance);
             if (!Match.Pattern)
                 return Trace.Fail(Stop, static_cast<std::int32_t>(Position + 1));
@@ -302,22 +365,27 @@ class TJanAttempt {
     }
 
     template <std::size_t N>
-    TDigitMatch ReadDigit(std::int32_t Offset, const std::array<TDigitPattern, N>& Set) const
+    TDigitMatch ReadDigit(std::size_t Group, const std::array<TDigitPattern, N>& Set) const
     {
+        const std::int32_t Offset = JanGroups[Group].First;
+        const float Start = GroupStart(Group);
+        const float Module = ModuleAt(Start + DigitModules / 2);
         std::array<float, 4> Widths{}, Corrected{};
         for (std::int32_t I = 0; I < 4; ++I) {
             Widths[I] = FRow.RunWidth(FFirst + Offset + I);
-            Corrected[I] = std::max(this->Corrected(Offset + I), 0.0f);
+            Corrected[I] = std::max(this->Corrected(Offset + I, Module), 0.0f);
         }
-        const float Modules = (Widths[0] + Widths[1] + Widths[2] + Widths[3]) / FModule;
-        if (!(Modules >= DigitWidthLow * DigitModules && Modules <= DigitWidthHigh * DigitModules))
+        const float Expected = XAt(Start + DigitModules) - XAt(Start);
+        const float Share = (Widths[0] + Widths[1] + Widths[2] + Widths[3]) / Expected;
+        if (!(Share >= DigitWidthLow && Share <= DigitWidthHigh))
             return {};
         return MatchDigit(Widths, Corrected, Set, IsBar(FFirst + Offset));
     }
 
     const TEdgeRow& FRow;
     const std::int32_t FFirst;
-    float FModule = 0, FSpread = 0;
+    float FA = 0, FC = 0; // where the modules lie along the row: see FitModules
+    float FSpread = 0;            // in modules
 };
 
 } // namespace

@@ -39,6 +39,9 @@ constexpr std::int64_t SampleEvery = 4;
 // further apart than AngledLineSpacing pixels, so that a small symbol in a
 // large photograph is still crossed twice.
 constexpr std::int32_t AngleStep = 15;
+// At most this many symbols seen but not read are kept for a search of every
+// symbol to look further for.
+constexpr std::size_t MaxUnread = 64;
 constexpr std::int64_t AngledLinesPerSelection = 24;
 constexpr double AngledLineSpacing = 48;
 
@@ -134,6 +137,11 @@ bool TTolerantReader::ReadLine(const TLineSource& Lines, std::int32_t Line, TSym
     const auto& Symbols = FReader.Read(Levels.Gray, Levels.Length, Symbology, &Attempt, Paper);
     // Lines at other angles cross symbols aslant, and are tried only when
     // rows and columns read nothing: what stopped them tells a person little.
+    // A symbol surely there but not read, for a search of every symbol to
+    // look further for.
+    if (Lines.Angle % 90 == 0 && Attempt.Recognised && Attempt.Stop != TRowStop::Read &&
+        FUnread.size() < MaxUnread)
+        FUnread.push_back({Line, Attempt.Start + Levels.Offset, Attempt.End + Levels.Offset});
     if (Lines.Angle % 90 == 0 && Attempt.Progress > FTrace.Progress) {
         FTrace = std::move(Attempt);
         FTrace.Start += Levels.Offset;
@@ -402,17 +410,41 @@ const TTolerantReader::TCandidate* TTolerantReader::Search(const TLineSource& Li
 bool TTolerantReader::KeepAll(std::size_t Needed, const TLineSource& Lines,
                               TSelectionRead& Result) const
 {
-    std::vector<const TCandidate*> Counting;
-    for (const auto& Candidate : Candidates())
-        if (Counts(Candidate, Needed))
-            Counting.push_back(&Candidate);
-    Result.Symbols.resize(Counting.size());
-    for (std::size_t I = 0; I < Counting.size(); ++I) {
-        Result.Symbols[I].Text = Counting[I]->Text;
-        Describe(*Counting[I], Lines, Result.Symbols[I].Find);
+    const auto Overlap = [](const TRect& A, const TRect& B) {
+        return A.Left < B.Right && B.Left < A.Right && A.Top < B.Bottom && B.Top < A.Bottom;
+    };
+    bool Kept = false;
+    for (const auto& Candidate : Candidates()) {
+        if (!Counts(Candidate, Needed))
+            continue;
+        TFoundSymbol Symbol{Candidate.Text, {}};
+        Describe(Candidate, Lines, Symbol.Find);
+        // The same symbol read along lines of another kind is kept once.
+        if (std::ranges::any_of(Result.Symbols, [&](const TFoundSymbol& Known) {
+                return Known.Text == Symbol.Text && Overlap(Known.Find.Place, Symbol.Find.Place);
+            }))
+            continue;
+        Result.Symbols.push_back(std::move(Symbol));
+        Kept = true;
     }
+    return Kept;
+}
+
+bool TTolerantReader::AnyUnread(const TLineSource& Lines) const
+{
+    const std::int64_t Step = std::max<std::int64_t>(1, (Lines.Last - Lines.First + 1) / Lines.Count);
+    return std::ranges::any_of(FUnread, [&](const TUnread& Seen) {
+        return !std::ranges::any_of(Candidates(), [&](const TCandidate& Candidate) {
+            const auto [First, Last] = std::minmax_element(Candidate.Lines.begin(), Candidate.Lines.end());
+            return Seen.Start < Candidate.End && Candidate.Start < Seen.End &&
+                   Seen.Line >= *First - Step && Seen.Line <= *Last + Step;
+        });
+    });
+}
+
+void TTolerantReader::OrderSymbols(std::vector<TFoundSymbol>& Symbols)
+{
     // Top to bottom; symbols whose heights overlap form a band, read left to right.
-    auto& Symbols = Result.Symbols;
     std::ranges::sort(Symbols, {}, [](const TFoundSymbol& Of) { return Of.Find.Place.Top; });
     for (std::size_t Band = 0; Band < Symbols.size();) {
         std::size_t End = Band + 1;
@@ -426,7 +458,6 @@ bool TTolerantReader::KeepAll(std::size_t Needed, const TLineSource& Lines,
                   });
         Band = End;
     }
-    return !Symbols.empty();
 }
 
 void TTolerantReader::Describe(const TCandidate& Candidate, const TLineSource& Lines,
@@ -491,25 +522,41 @@ void TTolerantReader::Read(const TPixelRows& Picture, const TRect& Selection, TS
     const std::int64_t Middle =
         std::int64_t{Selection.Top} + (std::int64_t{Selection.Bottom} - Selection.Top) / 2;
 
-    // The candidate that counts, or with Options.All every one, as the result.
-    const auto Found = [&](const TCandidate& Best, std::size_t Needed, const TLineSource& Lines) {
-        Result.Symbols.clear();
-        if (Options.All)
-            KeepAll(Needed, Lines, Result);
-        const TFoundSymbol* First = Result.Symbols.empty() ? nullptr : &Result.Symbols.front();
+    const auto Decoded = [&](const std::string& Text) {
         Result.Status = TSelectionRead::TStatus::Decoded;
         Result.Reason = "decoded";
-        Result.Text.assign(First ? First->Text : Best.Text);
+        Result.Text.assign(Text);
         Result.Left = Left;
         Result.Right = Right;
         Result.Row = static_cast<std::int32_t>(Middle);
         if (!Result.Tolerant)
             Result.Tolerant.emplace();
-        if (First)
-            *Result.Tolerant = First->Find;
-        else
-            Describe(Best, Lines, *Result.Tolerant);
     };
+    // The candidate that counts as the result, and true. With Options.All,
+    // every one is gathered instead, and true only when no line saw a symbol
+    // that none read, which the next kind of line may read.
+    bool Gathered = false;
+    const auto Found = [&](const TCandidate& Best, std::size_t Needed, const TLineSource& Lines) {
+        if (Options.All) {
+            Gathered = KeepAll(Needed, Lines, Result) || Gathered;
+            return !AnyUnread(Lines);
+        }
+        Decoded(Best.Text);
+        Describe(Best, Lines, *Result.Tolerant);
+        return true;
+    };
+    // The symbols gathered as the result, the first of them top to bottom,
+    // then left to right, as its text; false when none were.
+    const auto Finish = [&] {
+        if (!Gathered)
+            return false;
+        OrderSymbols(Result.Symbols);
+        Decoded(Result.Symbols.front().Text);
+        *Result.Tolerant = Result.Symbols.front().Find;
+        return true;
+    };
+    Result.Symbols.clear();
+    FUnread.clear();
 
     const bool Searchable =
         Right > Left && Middle >= Top && Middle <= Bottom && Middle <= INT32_MAX;
@@ -526,8 +573,9 @@ void TTolerantReader::Read(const TPixelRows& Picture, const TRect& Selection, TS
             Rows.Ends = {Left == 0, Right == Picture.Width};
             Rows.Centre = (static_cast<float>(Left) + static_cast<float>(Right)) / 2;
             const std::size_t Needed = OneRow ? 1 : 2;
-            if (const TCandidate* Best = Search(Rows, Needed, Symbology, Options)) {
-                Found(*Best, Needed, Rows);
+            if (const TCandidate* Best = Search(Rows, Needed, Symbology, Options);
+                Best && Found(*Best, Needed, Rows)) {
+                Finish();
                 return;
             }
 
@@ -551,8 +599,9 @@ void TTolerantReader::Read(const TPixelRows& Picture, const TRect& Selection, TS
                 Columns.Ends = {Top == 0, Bottom == Picture.Height - 1};
                 Columns.Centre = static_cast<float>(Top + Bottom + 1) / 2;
                 Columns.FromColumns = true;
-                if (const TCandidate* Best = Search(Columns, 2, Symbology, Options)) {
-                    Found(*Best, 2, Columns);
+                if (const TCandidate* Best = Search(Columns, 2, Symbology, Options);
+                    Best && Found(*Best, 2, Columns)) {
+                    Finish();
                     return;
                 }
                 if (Options.Angles) {
@@ -562,14 +611,17 @@ void TTolerantReader::Read(const TPixelRows& Picture, const TRect& Selection, TS
                         if (Angle == 90)
                             continue;
                         const TLineSource Lines = AngledLines(Angle, Held, Picture);
-                        if (const TCandidate* Best = Search(Lines, 2, Symbology, Options)) {
-                            Found(*Best, 2, Lines);
+                        if (const TCandidate* Best = Search(Lines, 2, Symbology, Options);
+                            Best && Found(*Best, 2, Lines)) {
+                            Finish();
                             return;
                         }
                     }
                 }
             }
         }
+        if (Finish())
+            return;
     } catch (const Exception&) {
         // The exact reading below meets the same fault and reports it.
     } catch (const std::bad_alloc&) {

@@ -133,9 +133,13 @@ class TTolerantReader {
     bool Disputed(const TCandidate& Candidate) const;
     const TCandidate* Confirmed(std::size_t Needed, float Centre) const;
     bool Counts(const TCandidate& Candidate, std::size_t Needed) const;
-    // Every candidate that counts into Result.Symbols, in reading order; false
-    // when none does.
+    // Every candidate that counts into Result.Symbols, but those read there
+    // already; whether any was.
     bool KeepAll(std::size_t Needed, const TLineSource& Lines, TSelectionRead& Result) const;
+    // Whether a line of Lines saw a symbol where no candidate was read.
+    bool AnyUnread(const TLineSource& Lines) const;
+    // Top to bottom; symbols whose heights overlap, left to right.
+    static void OrderSymbols(std::vector<TFoundSymbol>& Symbols);
     // Where Candidate lies, into Find, reusing what it holds.
     static void Describe(const TCandidate& Candidate, const TLineSource& Lines,
                          TTolerantFind& Find);
@@ -153,6 +157,12 @@ class TTolerantReader {
     TBarcodeData FCells;
     bool FDisagreed = false; // rows read different texts at the same place
     bool FAnyRead = false;   // some line read a symbol
+    // Where rows or columns saw a symbol surely there but did not read it.
+    struct TUnread {
+        std::int32_t Line;
+        float Start, End;
+    };
+    std::vector<TUnread> FUnread;
     TRowTrace FTrace;
     std::int32_t FTraceLine = -1;
     bool FTraceFromColumns = false;

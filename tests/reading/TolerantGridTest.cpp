@@ -68,6 +68,10 @@ const TVariant Variants[] = {
     {"rotated-45", {"-background", "white", "-rotate", "45"}},
     {"rotated-60", {"-background", "white", "-rotate", "60"}},
     {"rotated-120-blurred", {"-background", "white", "-rotate", "120", "-gaussian-blur", "0x0.7"}},
+    // Turned away from the camera: the far side 55 % as high as the near.
+    {"perspective-55",
+     {"-virtual-pixel", "white", "-distort", "Perspective",
+      "0,0 0,0 %w,0 %w,%[fx:h*0.225] 0,%h 0,%h %w,%h %w,%[fx:h*0.775]"}},
     {"inverted-blurred", {"-negate", "-gaussian-blur", "0x1.0"}},
 };
 
