@@ -9,6 +9,8 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <numbers>
 #include <random>
 
 namespace {
@@ -37,6 +39,7 @@ struct TVariant {
     QStringList MergesAtTwo = {};
     double Noise = 0;
     const char* Extension = "png";
+    double Cylinder = 0; // the degrees of a cylinder the picture is wrapped round, seen from the front
 };
 
 const TVariant Variants[] = {
@@ -72,6 +75,8 @@ const TVariant Variants[] = {
     {"perspective-55",
      {"-virtual-pixel", "white", "-distort", "Perspective",
       "0,0 0,0 %w,0 %w,%[fx:h*0.225] 0,%h 0,%h %w,%h %w,%[fx:h*0.775]"}},
+    // Wrapped round a can: the picture spans 140 degrees of the cylinder.
+    {"cylinder-140", {}, {}, 0, "png", 140},
     {"inverted-blurred", {"-negate", "-gaussian-blur", "0x1.0"}},
 };
 
@@ -84,6 +89,28 @@ QString Convert(const QString& Source, const QStringList& Arguments, const QStri
         << "convert " << Arguments.join(' ').toStdString() << ": "
         << Process.readAllStandardError().toStdString();
     return Target;
+}
+
+// Picture wrapped round Degrees of a cylinder and seen from the front: its
+// middle as wide as before, its sides narrowed as they turn away.
+QImage OnCylinder(const QImage& Picture, double Degrees)
+{
+    const QImage Source = Picture.convertToFormat(QImage::Format_RGB32);
+    QImage Wrapped(Source.size(), QImage::Format_RGB32);
+    const double Half = Degrees / 2 * std::numbers::pi / 180, Width = Source.width();
+    for (int X = 0; X < Source.width(); ++X) {
+        const double Across = (X + 0.5 - Width / 2) / (Width / 2) * std::sin(Half);
+        const double U = std::clamp((std::asin(Across) + Half) / (2 * Half) * Width - 0.5, 0.0,
+                                    Width - 1);
+        const int Left = static_cast<int>(U), Right = std::min(Left + 1, Source.width() - 1);
+        const double Share = U - Left;
+        for (int Y = 0; Y < Source.height(); ++Y) {
+            const int Level = static_cast<int>(std::lround(qGray(Source.pixel(Left, Y)) * (1 - Share) +
+                                                           qGray(Source.pixel(Right, Y)) * Share));
+            Wrapped.setPixel(X, Y, qRgb(Level, Level, Level));
+        }
+    }
+    return Wrapped;
 }
 
 // The picture on white: Left pixels of it to the left, Others on the other sides.
@@ -151,6 +178,8 @@ TEST(TolerantGrid, ReadsPicturesMadeBadly)
                 ASSERT_FALSE(Picture.isNull());
                 if (Variant.Noise > 0)
                     AddNoise(Picture, Variant.Noise);
+                if (Variant.Cylinder > 0)
+                    Picture = OnCylinder(Picture, Variant.Cylinder);
                 const auto Read = ReadWhole(Picture, Symbol.Symbology);
                 // Never a wrong text; a text wherever a person reads one.
                 if (Read.Status == TSelectionRead::TStatus::Decoded) {
