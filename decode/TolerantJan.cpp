@@ -206,6 +206,13 @@ class TJanAttempt {
         const float Right = FRow.RunEnd(FFirst + SymbolRuns - 1);
         if (!(Right > Left))
             return false;
+        // Most starts fail their quiet zone by far: told before the fit, by the
+        // least and the most that any fit would ask for.
+        const float Mean = (Right - Left) / SymbolModules;
+        const bool MayBeQuiet = FRow.RunWidth(FFirst - 1) >= QuietZoneModules * MinEndModules * Mean;
+        const bool MayBeCut = Trace.Kept() && Left < QuietZoneModules / MinEndModules * Mean;
+        if (!MayBeQuiet && !MayBeCut)
+            return false;
         FitModules(Left, Right);
         const float QuietZone = QuietZoneModules * ModuleAt(0);
         const bool QuietBefore = FRow.RunWidth(FFirst - 1) >= QuietZone;

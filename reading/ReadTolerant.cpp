@@ -16,6 +16,10 @@ namespace {
 // About this many lines of a selection are read, evenly spread from its middle
 // outward; a small selection has every line read.
 constexpr std::int64_t LinesPerSelection = 128;
+// Rows read again as medians when none read (MedianRow) are fewer: specks of
+// noise spoil a symbol that fills much of the selection, as they spoil
+// everything else.
+constexpr std::int64_t MedianLinesPerSelection = 32;
 // Another text read at the same place among the same lines disputes a text
 // unless this many times as many lines read the text: one stray misread among
 // dozens of agreeing lines is noise, two texts read about as often are not.
@@ -214,11 +218,34 @@ const std::uint8_t* TTolerantReader::GrayOfRow(const TPixelRows& Picture, std::i
     return FGray.data();
 }
 
+const std::uint8_t* TTolerantReader::MedianRow(const TLineSource& Rows, std::int32_t Y)
+{
+    const std::int32_t Left = Rows.Offset, Right = Rows.Offset + Rows.Length;
+    if (Rows.First == Rows.Last)
+        return GrayOfRow(*Rows.Picture, Y, Left, Right);
+    const auto Copy = [&](std::int64_t Row, std::vector<std::uint8_t>& Into) {
+        const std::uint8_t* Gray =
+            GrayOfRow(*Rows.Picture, static_cast<std::int32_t>(Row), Left, Right);
+        Into.assign(Gray, Gray + Rows.Length);
+    };
+    Copy(std::max<std::int64_t>(Y - 1, Rows.First), FAbove);
+    Copy(std::min<std::int64_t>(Y + 1, Rows.Last), FBelow);
+    const std::uint8_t* Middle = GrayOfRow(*Rows.Picture, Y, Left, Right);
+    FMedian.resize(static_cast<std::size_t>(Rows.Length));
+    for (std::size_t X = 0; X < FMedian.size(); ++X) {
+        const std::uint8_t A = FAbove[X], B = Middle[X], C = FBelow[X];
+        FMedian[X] = std::max(std::min(A, B), std::min(std::max(A, B), C));
+    }
+    return FMedian.data();
+}
+
 TTolerantReader::TLine TTolerantReader::Gray(const TLineSource& Lines, std::int32_t Line)
 {
     const auto Offset = static_cast<float>(Lines.Offset);
     if (Lines.Angle == 0)
-        return {GrayOfRow(*Lines.Picture, Line, Lines.Offset, Lines.Offset + Lines.Length),
+        return {Lines.Median ? MedianRow(Lines, Line)
+                             : GrayOfRow(*Lines.Picture, Line, Lines.Offset,
+                                         Lines.Offset + Lines.Length),
                 Lines.Length, Offset, Lines.Ends};
     if (Lines.FromColumns)
         return {&FColumns[static_cast<std::size_t>((Line - Lines.First) * Lines.Length)],
@@ -253,22 +280,25 @@ TTolerantReader::TLine TTolerantReader::Gray(const TLineSource& Lines, std::int3
         return {};
     const auto Length = static_cast<std::int32_t>(Leave - Enter);
     FGray.resize(static_cast<std::size_t>(Length));
-    // Each sample the pixels around its place weigh by nearness (bilinear).
+    // Each sample the pixels around its place weigh by nearness (bilinear),
+    // stepping a pixel along the line at a time.
     const std::int64_t Height = Lines.Height;
-    for (std::int32_t I = 0; I < Length; ++I) {
-        const double T = Enter + I + 0.5;
-        const double X = std::clamp(-S * Lines.Sin + T * Lines.Cos - 0.5, 0.0, Lines.Width - 1.0);
-        const double Y = std::clamp(S * Lines.Cos + T * Lines.Sin - 0.5, 0.0, Lines.Height - 1.0);
-        const auto X0 = static_cast<std::int64_t>(X), Y0 = static_cast<std::int64_t>(Y);
-        const std::int64_t X1 = std::min<std::int64_t>(X0 + 1, Lines.Width - 1);
-        const std::int64_t Y1 = std::min<std::int64_t>(Y0 + 1, Height - 1);
-        const double Fx = X - static_cast<double>(X0), Fy = Y - static_cast<double>(Y0);
-        const auto At = [&](std::int64_t Px, std::int64_t Py) {
-            return static_cast<double>(FColumns[static_cast<std::size_t>(Px * Height + Py)]);
-        };
-        const double Level = (At(X0, Y0) * (1 - Fx) + At(X1, Y0) * Fx) * (1 - Fy) +
-                             (At(X0, Y1) * (1 - Fx) + At(X1, Y1) * Fx) * Fy;
-        FGray[static_cast<std::size_t>(I)] = static_cast<std::uint8_t>(Level + 0.5);
+    const auto StepX = static_cast<float>(Lines.Cos), StepY = static_cast<float>(Lines.Sin);
+    const auto MaxX = static_cast<float>(Lines.Width - 1), MaxY = static_cast<float>(Height - 1);
+    auto X = static_cast<float>(-S * Lines.Sin + (Enter + 0.5) * Lines.Cos - 0.5);
+    auto Y = static_cast<float>(S * Lines.Cos + (Enter + 0.5) * Lines.Sin - 0.5);
+    const std::uint8_t* Columns = FColumns.data();
+    for (std::int32_t I = 0; I < Length; ++I, X += StepX, Y += StepY) {
+        const float Px = std::clamp(X, 0.0f, MaxX), Py = std::clamp(Y, 0.0f, MaxY);
+        const auto X0 = static_cast<std::int64_t>(Px), Y0 = static_cast<std::int64_t>(Py);
+        const std::int64_t Right = X0 < Lines.Width - 1 ? Height : 0;
+        const std::int64_t Down = Y0 < Height - 1 ? 1 : 0;
+        const std::uint8_t* At = Columns + X0 * Height + Y0;
+        const float Fx = Px - static_cast<float>(X0), Fy = Py - static_cast<float>(Y0);
+        const float Top = At[0] + (At[Right] - At[0]) * Fx;
+        const float Bottom = At[Down] + (At[Right + Down] - At[Down]) * Fx;
+        FGray[static_cast<std::size_t>(I)] =
+            static_cast<std::uint8_t>(Top + (Bottom - Top) * Fy + 0.5f);
     }
     return {FGray.data(), Length, static_cast<float>(Enter),
             {Lines.AtEdge[static_cast<std::size_t>(EnterSide)],
@@ -577,6 +607,17 @@ void TTolerantReader::Read(const TPixelRows& Picture, const TRect& Selection, TS
                 Best && Found(*Best, Needed, Rows)) {
                 Finish();
                 return;
+            }
+            // Specks of noise break the rows apart; each row's median with the
+            // rows beside it has none.
+            if (Bottom - Top >= 2) {
+                Rows.Median = true;
+                Rows.Count = MedianLinesPerSelection;
+                if (const TCandidate* Best = Search(Rows, Needed, Symbology, Options);
+                    Best && Found(*Best, Needed, Rows)) {
+                    Finish();
+                    return;
+                }
             }
 
             const std::int64_t Width = Right - Left, Height = Bottom - Top + 1;

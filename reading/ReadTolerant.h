@@ -94,6 +94,7 @@ class TTolerantReader {
         TLineEnds Ends{};
         float Centre = 0;
         bool FromColumns = false;
+        bool Median = false; // rows read as their medians with the rows beside them (MedianRow)
         std::int32_t Angle = 0;
         double Cos = 1, Sin = 0, NormalStart = 0;
         std::int32_t Width = 0, Height = 0;
@@ -115,6 +116,10 @@ class TTolerantReader {
     const std::uint8_t* GrayOfRow(const TPixelRows& Picture, std::int32_t Y, std::int32_t Left,
                                   std::int32_t Right);
     TLine Gray(const TLineSource& Lines, std::int32_t Line);
+    // Row Y of Rows, each pixel the middle of it and the pixels above and
+    // below it within the rows (a vertical median): bars run across rows, so
+    // they keep their edges while specks of noise, which do not, are lost.
+    const std::uint8_t* MedianRow(const TLineSource& Rows, std::int32_t Y);
     // The candidate that counts, or with Options.All the first of those that
     // do, after reading Lines.
     const TCandidate* Search(const TLineSource& Lines, std::size_t Needed, TSymbology Symbology,
@@ -145,7 +150,7 @@ class TTolerantReader {
                          TTolerantFind& Find);
 
     TTolerantRowReader FReader;
-    std::vector<std::uint8_t> FGray, FColumns;
+    std::vector<std::uint8_t> FGray, FColumns, FAbove, FBelow, FMedian;
     // The candidates of the search under way are the first FCandidateCount;
     // those after them keep their storage for the next.
     std::vector<TCandidate> FCandidates;

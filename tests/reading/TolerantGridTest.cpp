@@ -61,6 +61,9 @@ const TVariant Variants[] = {
     {"blur-1.5", {"-gaussian-blur", "0x1.5"}, {"ean", "code39"}},
     {"jpeg-20", {"-quality", "20"}, {}, 0, "jpg"},
     {"noise-25", {}, {}, 25},
+    // Salt and pepper: about 6 % of the pixels set black or white (half of
+    // them were already).
+    {"salt-and-pepper-6", {"-attenuate", "0.6", "+noise", "Impulse"}},
     {"rotated-1", {"-background", "white", "-rotate", "1"}},
     {"rotated-3", {"-background", "white", "-rotate", "3"}},
     {"grey-on-grey", {"+level", "54.9%,82.4%"}},
