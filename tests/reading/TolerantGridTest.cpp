@@ -40,6 +40,7 @@ struct TVariant {
     double Noise = 0;
     const char* Extension = "png";
     double Cylinder = 0; // the degrees of a cylinder the picture is wrapped round, seen from the front
+    double Spot = 0;     // how light a spot of light in the middle makes black, 0 to 1
 };
 
 const TVariant Variants[] = {
@@ -67,6 +68,8 @@ const TVariant Variants[] = {
     {"rotated-1", {"-background", "white", "-rotate", "1"}},
     {"rotated-3", {"-background", "white", "-rotate", "3"}},
     {"grey-on-grey", {"+level", "54.9%,82.4%"}},
+    // A spot of light: bars in its middle as light as 85 % grey.
+    {"spot-of-light", {}, {}, 0, "png", 0, 0.85},
     {"upside-down", {"-rotate", "180"}},
     {"inverted", {"-negate"}},
     {"rotated-15", {"-background", "white", "-rotate", "15"}},
@@ -114,6 +117,24 @@ QImage OnCylinder(const QImage& Picture, double Degrees)
         }
     }
     return Wrapped;
+}
+
+// Picture under a round spot of light in its middle, a third of its height
+// across, that lightens black to Peak and everything else alike (as a screen
+// does), fading out around it.
+QImage UnderSpot(const QImage& Picture, double Peak)
+{
+    QImage Lit = Picture.convertToFormat(QImage::Format_RGB32);
+    const double X0 = Lit.width() / 2.0, Y0 = Lit.height() / 2.0, Radius = Lit.height() / 3.0;
+    for (int Y = 0; Y < Lit.height(); ++Y)
+        for (int X = 0; X < Lit.width(); ++X) {
+            const double Distance = std::hypot(X + 0.5 - X0, Y + 0.5 - Y0);
+            const double Light = Peak * std::exp(-Distance * Distance / (2 * Radius * Radius));
+            const double Level = qGray(Lit.pixel(X, Y)) / 255.0;
+            const int Screened = static_cast<int>(std::lround(255 * (1 - (1 - Level) * (1 - Light))));
+            Lit.setPixel(X, Y, qRgb(Screened, Screened, Screened));
+        }
+    return Lit;
 }
 
 // The picture on white: Left pixels of it to the left, Others on the other sides.
@@ -183,6 +204,8 @@ TEST(TolerantGrid, ReadsPicturesMadeBadly)
                     AddNoise(Picture, Variant.Noise);
                 if (Variant.Cylinder > 0)
                     Picture = OnCylinder(Picture, Variant.Cylinder);
+                if (Variant.Spot > 0)
+                    Picture = UnderSpot(Picture, Variant.Spot);
                 const auto Read = ReadWhole(Picture, Symbol.Symbology);
                 // Never a wrong text; a text wherever a person reads one.
                 if (Read.Status == TSelectionRead::TStatus::Decoded) {
