@@ -1,6 +1,6 @@
 #!/bin/sh
-# Times `barcode-scan --tolerant` against ZXingReader on the real pictures, in
-# one batch call each, for EAN-13 and for Code 39: the time per file, its ratio
+# Times `barcode-scan --tolerant -j 1` against ZXingReader on the real
+# pictures, in one batch call each on one core, for EAN-13 and for Code 39: the time per file, its ratio
 # to ZXingReader's (goal: at most 0.5), and how many pictures each reads
 # correctly. The corpus is a folder of folders of pictures beside their
 # expected texts (scripts/corpus describes it).
@@ -40,8 +40,9 @@ def ours_read(files, symbology):
     read = {}
     for line in out.splitlines():
         record = json.loads(line)
-        read[record["file"]] = record.get("text", "").strip() if record["ok"] else None
-    return sum(1 for f in files if read.get(f) == expected(f))
+        symbols = record.get("symbols") or [record] if record["ok"] else []
+        read[record["file"]] = [symbol.get("text", "").strip() for symbol in symbols]
+    return sum(1 for f in files if expected(f) in read.get(f, []))
 
 def zxing_read(files, form):
     out = subprocess.run(["ZXingReader", "-format", form, *files], capture_output=True, text=True).stdout
@@ -83,7 +84,8 @@ with tempfile.TemporaryDirectory() as work:
         files = pictures[symbology]
         if not files:
             continue
-        ours_command = " ".join([scan, "--tolerant", "-s", symbology])
+        # On one core, as ZXingReader reads.
+        ours_command = " ".join([scan, "--tolerant", "-j", "1", "-s", symbology])
         peer_command = " ".join(["ZXingReader", "-format", form])
         timed = medians({"ours": ours_command + " " + " ".join(files),
                          "peer": peer_command + " " + " ".join(files),

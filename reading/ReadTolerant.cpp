@@ -142,9 +142,10 @@ bool TTolerantReader::ReadLine(const TLineSource& Lines, std::int32_t Line, TSym
     // Lines at other angles cross symbols aslant, and are tried only when
     // rows and columns read nothing: what stopped them tells a person little.
     // A symbol surely there but not read, for a search of every symbol to
-    // look further for.
-    if (Lines.Angle % 90 == 0 && Attempt.Recognised && Attempt.Stop != TRowStop::Read &&
-        FUnread.size() < MaxUnread)
+    // look further for. Only JAN's: a CODE39 attempt counts as a symbol on
+    // its start and one character, too little to read every line again for.
+    if (Symbology == TSymbology::Jan && Lines.Angle % 90 == 0 && Attempt.Recognised &&
+        Attempt.Stop != TRowStop::Read && FUnread.size() < MaxUnread)
         FUnread.push_back({Line, Attempt.Start + Levels.Offset, Attempt.End + Levels.Offset});
     if (Lines.Angle % 90 == 0 && Attempt.Progress > FTrace.Progress) {
         FTrace = std::move(Attempt);
@@ -460,14 +461,20 @@ bool TTolerantReader::KeepAll(std::size_t Needed, const TLineSource& Lines,
     return Kept;
 }
 
-bool TTolerantReader::AnyUnread(const TLineSource& Lines) const
+bool TTolerantReader::AnyUnread(const TLineSource& Lines, std::size_t Needed) const
 {
+    // Lines that cross a symbol near the ends of its bars fail where lines
+    // through its middle read it: a symbol seen but not read lies more than
+    // one sample spacing beyond the lines that read one.
     const std::int64_t Step = std::max<std::int64_t>(1, (Lines.Last - Lines.First + 1) / Lines.Count);
     return std::ranges::any_of(FUnread, [&](const TUnread& Seen) {
         return !std::ranges::any_of(Candidates(), [&](const TCandidate& Candidate) {
+            if (!Counts(Candidate, Needed))
+                return false;
             const auto [First, Last] = std::minmax_element(Candidate.Lines.begin(), Candidate.Lines.end());
+            const std::int64_t Margin = SampleEvery * Step;
             return Seen.Start < Candidate.End && Candidate.Start < Seen.End &&
-                   Seen.Line >= *First - Step && Seen.Line <= *Last + Step;
+                   Seen.Line >= *First - Margin && Seen.Line <= *Last + Margin;
         });
     });
 }
@@ -569,7 +576,7 @@ void TTolerantReader::Read(const TPixelRows& Picture, const TRect& Selection, TS
     const auto Found = [&](const TCandidate& Best, std::size_t Needed, const TLineSource& Lines) {
         if (Options.All) {
             Gathered = KeepAll(Needed, Lines, Result) || Gathered;
-            return !AnyUnread(Lines);
+            return !AnyUnread(Lines, Needed);
         }
         Decoded(Best.Text);
         Describe(Best, Lines, *Result.Tolerant);

@@ -141,8 +141,8 @@ class TTolerantReader {
     // Every candidate that counts into Result.Symbols, but those read there
     // already; whether any was.
     bool KeepAll(std::size_t Needed, const TLineSource& Lines, TSelectionRead& Result) const;
-    // Whether a line of Lines saw a symbol where no candidate was read.
-    bool AnyUnread(const TLineSource& Lines) const;
+    // Whether a line of Lines saw a symbol where no candidate that counts was read.
+    bool AnyUnread(const TLineSource& Lines, std::size_t Needed) const;
     // Top to bottom; symbols whose heights overlap, left to right.
     static void OrderSymbols(std::vector<TFoundSymbol>& Symbols);
     // Where Candidate lies, into Find, reusing what it holds.
