@@ -6,6 +6,7 @@
 #include "cli/Json.h"
 #include "cli/Text.h"
 #include "cli/Workers.h"
+#include "decode/Code39Options.h"
 #include "decode/Explain.h"
 #include "decode/ReadBarcode.h"
 #include "pictures/OpenPicture.h"
@@ -32,7 +33,10 @@ namespace {
 enum TExitStatus { Decoded = 0, NotDecoded = 1, Unusable = 2 };
 
 struct TOptions {
-    TSymbology Symbology = TSymbology::Jan;
+    TSymbology Symbology = TSymbology::Jan; // of the exact reading, and of its messages
+    std::string SymbologyName = "jan";      // as given
+    TSymbolKinds Kinds = JanFamily;         // what tolerant reading reads
+    TCode39Options Code39;
     std::optional<TRect> Rect;
     std::optional<std::int32_t> Row;
     bool Json = false;
@@ -42,11 +46,36 @@ struct TOptions {
     std::vector<std::string> Files; // the names' bytes, as the system takes them
 };
 
+// The names --symbology takes: the exact reading's symbology, the kinds
+// tolerant reading reads, and whether only tolerant reading reads them.
+struct TSymbologyName {
+    std::string_view Name;
+    TSymbology Symbology;
+    TSymbolKinds Kinds;
+    bool TolerantOnly;
+};
+constexpr TSymbologyName SymbologyNames[] = {
+    {"jan", TSymbology::Jan, JanFamily, false},
+    {"ean13", TSymbology::Jan, KindBit(TSymbolKind::Ean13), false},
+    {"ean8", TSymbology::Jan, KindBit(TSymbolKind::Ean8), true},
+    {"upce", TSymbology::Jan, KindBit(TSymbolKind::UpcE), true},
+    {"code39", TSymbology::Code39, KindBit(TSymbolKind::Code39), false},
+    {"any", TSymbology::Jan, EveryKind, true},
+};
+
 // More processes than this would only share the same cores.
 constexpr int MaxJobs = 256;
 
 const TOptionDefinition OptionDefinitions[] = {
-    {'s', "symbology", "name", "jan (default) or code39."},
+    {'s', "symbology", "name",
+     "jan (default; with --tolerant, the whole family: EAN-13, UPC-A, EAN-8, UPC-E), ean13, "
+     "code39; with --tolerant also ean8, upce, or any (both families)."},
+    {0, "code39-check", nullptr,
+     "CODE39: the last character is a modulo-43 check character, verified and left out; a "
+     "symbol whose check fails is not read."},
+    {0, "code39-full-ascii", nullptr,
+     "CODE39: read the full ASCII pairs (+A is a, %U is NUL ...); a symbol with a pair that "
+     "stands for nothing is not read."},
     {'r', "rect", "L,T,R,B", "The selection in the picture's pixels (default: the whole picture)."},
     {0, "row", "Y", "Short for --rect 0,Y,width,Y."},
     {0, "json", nullptr, "One JSON object per file."},
@@ -126,12 +155,19 @@ TOptions ParseOptions(const TArguments& Arguments)
         std::string Name = Arguments.Value("symbology");
         std::transform(Name.begin(), Name.end(), Name.begin(),
                        [](unsigned char C) { return static_cast<char>(std::tolower(C)); });
-        if (Name == "code39")
-            Options.Symbology = TSymbology::Code39;
-        else if (Name != "jan")
+        const auto Known = std::ranges::find(SymbologyNames, Name, &TSymbologyName::Name);
+        if (Known == std::end(SymbologyNames))
             throw TUsageError{"unknown symbology " + QuotedForTerminal(Name, "\"") +
-                              ": jan or code39"};
+                              ": jan, ean13, ean8, upce, code39 or any"};
+        Options.SymbologyName = Known->Name;
+        Options.Symbology = Known->Symbology;
+        Options.Kinds = Known->Kinds;
+        if (Known->TolerantOnly && !Arguments.Has("tolerant"))
+            throw TUsageError{"--symbology " + Options.SymbologyName +
+                              " reads with --tolerant only: the exact reading reads EAN-13 "
+                              "and CODE39"};
     }
+    Options.Code39 = {Arguments.Has("code39-check"), Arguments.Has("code39-full-ascii")};
     if (Arguments.Has("rect") && Arguments.Has("row"))
         throw TUsageError{"--rect and --row exclude each other"};
     if (Arguments.Has("rect"))
@@ -199,6 +235,44 @@ std::string Direction(const TTolerantFind& Find)
     return std::to_string(Find.Reversed ? Find.Angle + 180 : Find.Angle) + " degrees";
 }
 
+// The kind of symbol a decoded Read holds.
+TSymbolKind KindRead(const TOptions& Options, const TSelectionRead& Read)
+{
+    if (Read.Tolerant)
+        return Read.Tolerant->Kind;
+    return Options.Symbology == TSymbology::Code39 ? TSymbolKind::Code39 : TSymbolKind::Ean13;
+}
+
+// Read with CODE39's options applied to each CODE39 text it holds: a symbol
+// they refuse is not read, and a Read left with none is not decoded, with the
+// message of the option that refused the last.
+void ApplyCode39Options(const TOptions& Options, TSelectionRead& Read)
+{
+    if ((!Options.Code39.Check && !Options.Code39.FullAscii) ||
+        Read.Status != TSelectionRead::TStatus::Decoded)
+        return;
+    std::string_view Message;
+    const auto Refused = [&](std::string& Text, TSymbolKind Kind) {
+        return Kind == TSymbolKind::Code39 && !ApplyCode39Options(Text, Options.Code39, Message);
+    };
+    if (Read.Symbols.empty()) {
+        if (!Refused(Read.Text, KindRead(Options, Read)))
+            return;
+    } else {
+        std::erase_if(Read.Symbols,
+                      [&](TFoundSymbol& Symbol) { return Refused(Symbol.Text, Symbol.Find.Kind); });
+        if (!Read.Symbols.empty()) {
+            Read.Text = Read.Symbols.front().Text;
+            Read.Tolerant = Read.Symbols.front().Find;
+            return;
+        }
+    }
+    Read.Status = TSelectionRead::TStatus::NotDecoded;
+    Read.Text.assign(Message);
+    Read.Reason = FailureReason(Message);
+    Read.Tolerant.reset();
+}
+
 // One symbol of a picture: its text, the rectangle it lies in, the rows or
 // columns that read it, and its direction.
 TJsonObject JsonOf(const TFoundSymbol& Symbol)
@@ -211,6 +285,7 @@ TJsonObject JsonOf(const TFoundSymbol& Symbol)
     Place.Set("bottom", Find.Place.Bottom);
     TJsonObject Object;
     Object.Set("text", Symbol.Text);
+    Object.Set("symbology", SymbolKindName(Find.Kind, Symbol.Text));
     Object.Set("place", Place);
     if (Find.Angle == 0 || Find.Angle == 90)
         Object.Set(Find.FromColumns ? "columns" : "rows", Find.Lines);
@@ -226,7 +301,13 @@ TJsonObject JsonOf(const std::string& File, const TOptions& Options, const TSele
     Object.Set("file", File);
     Object.Set("ok", Ok);
     Object.Set(Ok ? "text" : "message", Read.Text);
-    Object.Set("symbology", Options.Symbology == TSymbology::Jan ? "jan" : "code39");
+    Object.Set("symbology", Options.SymbologyName);
+    if (Ok)
+        Object.Set("kind", SymbolKindName(KindRead(Options, Read), Read.Text));
+    if (Options.Code39.Check || Options.Code39.FullAscii) {
+        Object.Set("code39Check", Options.Code39.Check);
+        Object.Set("code39FullAscii", Options.Code39.FullAscii);
+    }
     Object.Set("row", Read.Row);
     Object.Set("left", Read.Left);
     Object.Set("right", Read.Right);
@@ -407,13 +488,15 @@ TFileReport ReadFile(const std::string& File, const TOptions& Options, TReaders&
     if (!Options.Tolerant)
         Columns = std::min(Columns, SampledColumns);
     Picture->LimitColumns(Columns);
-    const TSelectionRead Read =
-        Options.Tolerant ? Readers.Tolerant.Read(Rows, Selection, Options.Symbology,
-                                                 {.Columns = true,
-                                                  .Angles = true,
-                                                  .Explain = Options.Explain,
-                                                  .All = ReadsEverySymbol(Options)})
-                         : ReadSelection(Rows, Selection, Options.Symbology, Readers.Cells);
+    TSelectionRead Read = Options.Tolerant
+                              ? Readers.Tolerant.Read(Rows, Selection, Options.Symbology,
+                                                      {.Columns = true,
+                                                       .Angles = true,
+                                                       .Explain = Options.Explain,
+                                                       .All = ReadsEverySymbol(Options),
+                                                       .Kinds = Options.Kinds})
+                              : ReadSelection(Rows, Selection, Options.Symbology, Readers.Cells);
+    ApplyCode39Options(Options, Read);
     if (Read.Status == TSelectionRead::TStatus::Error) // integer overflow, out of memory
         return Unreadable(File, Options, Read.Text, Read.Reason);
     if (Read.Status == TSelectionRead::TStatus::NothingToScan)
@@ -434,8 +517,13 @@ TFileReport ReadFile(const std::string& File, const TOptions& Options, TReaders&
             Options.Files.size() > 1 ? Quoted(File, false) + ": " : std::string();
         if (Read.Symbols.empty())
             Print(Report, Prefix + Read.Text);
+        // Of both families, each symbol says which it is.
+        const bool Named = Options.Kinds == EveryKind;
         for (const auto& Symbol : Read.Symbols)
-            Print(Report, Prefix + Symbol.Text);
+            Print(Report, Prefix + Symbol.Text +
+                              (Named ? std::string(" (") +
+                                           SymbolKindName(Symbol.Find.Kind, Symbol.Text) + ")"
+                                     : std::string()));
         for (const auto& Line : Explained)
             Print(Report, "  " + Line);
     }

@@ -37,6 +37,10 @@ inline constexpr std::string_view Code39Character = "CODE39のキャラクタで
 inline constexpr std::string_view JanCheckDigit = "チェックデジットが合いません。";
 inline constexpr std::string_view RowsDisagree = "行によって読み取り結果が異なります。";
 inline constexpr std::string_view RowsUnconfirmed = "ほかの行で同じ結果が得られません。";
+// Of CODE39's options: a modulo-43 check character that does not hold, and a
+// pair of full ASCII that stands for no character.
+inline constexpr std::string_view Code39CheckCharacter = "チェックキャラクタが合いません。";
+inline constexpr std::string_view Code39FullAscii = "フルアスキーの文字ではありません。";
 // The middle row reads exactly, but no line tolerantly.
 inline constexpr std::string_view Unconfirmed = "読み取り結果を確かめられません。";
 

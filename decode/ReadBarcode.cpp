@@ -44,6 +44,8 @@ constexpr TFailureReason FailureReasons[] = {
     {Messages::RowsDisagree, "rows-disagree"},
     {Messages::RowsUnconfirmed, "rows-unconfirmed"},
     {Messages::Unconfirmed, "unconfirmed"},
+    {Messages::Code39CheckCharacter, "code39-check-character"},
+    {Messages::Code39FullAscii, "code39-full-ascii"},
 };
 
 // The index of the first non-zero cell in [First, End), or End. Reads a word at
@@ -187,6 +189,21 @@ bool ReadJan(const std::uint8_t* Data, std::int32_t HighIndex, std::string& Text
     return true;
 }
 
+const char* SymbolKindName(TSymbolKind Kind, std::string_view Text)
+{
+    switch (Kind) {
+    case TSymbolKind::Ean13:
+        return !Text.empty() && Text[0] == '0' ? "UPC-A" : "EAN-13";
+    case TSymbolKind::Ean8:
+        return "EAN-8";
+    case TSymbolKind::UpcE:
+        return "UPC-E";
+    case TSymbolKind::Code39:
+        break;
+    }
+    return "Code 39";
+}
+
 bool JanCheckDigitIsValid(std::string_view Digits)
 {
     if (Digits.size() != 13)
@@ -259,8 +276,7 @@ bool ReadCode39(const std::uint8_t* Data, std::int32_t HighIndex, std::string& T
     }
     // "*" is no data character: one inside ends a symbol there, and what
     // follows is no part of it.
-    if (Text.back() != Code39StartStop ||
-        Text.find(Code39StartStop, 1) != Text.size() - 1) {
+    if (Text.back() != Code39StartStop || Text.find(Code39StartStop, 1) != Text.size() - 1) {
         Message = std::string(Messages::Code39Stop) + Text;
         return false;
     }

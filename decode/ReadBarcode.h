@@ -13,6 +13,31 @@ using TBarcodeData = std::vector<std::uint8_t>;
 
 enum class TSymbology { Jan, Code39 };
 
+// The kinds of symbol a row holds. JAN's family: EAN-13 (UPC-A is one whose
+// first digit is 0), EAN-8, UPC-E (its text the eight digits printed: number
+// system, six digits, check digit).
+enum class TSymbolKind : std::uint8_t { Ean13, Ean8, UpcE, Code39 };
+
+// A set of kinds, one bit each (1 << kind).
+using TSymbolKinds = std::uint8_t;
+constexpr TSymbolKinds KindBit(TSymbolKind Kind)
+{
+    return static_cast<TSymbolKinds>(1u << static_cast<unsigned>(Kind));
+}
+inline constexpr TSymbolKinds JanFamily =
+    KindBit(TSymbolKind::Ean13) | KindBit(TSymbolKind::Ean8) | KindBit(TSymbolKind::UpcE);
+inline constexpr TSymbolKinds EveryKind = JanFamily | KindBit(TSymbolKind::Code39);
+
+// The kinds a symbology's tolerant reading reads: JAN's family, or CODE39.
+constexpr TSymbolKinds KindsOf(TSymbology Symbology)
+{
+    return Symbology == TSymbology::Jan ? JanFamily : KindBit(TSymbolKind::Code39);
+}
+
+// The name a person knows a symbol of Kind reading Text by: "EAN-13",
+// "UPC-A" (an EAN-13 whose first digit is 0), "EAN-8", "UPC-E" or "Code 39".
+const char* SymbolKindName(TSymbolKind Kind, std::string_view Text);
+
 // Rows are passed read-only as the address of the first cell and the highest
 // index (length - 1; -1 for an empty row, whose address is then not read).
 

@@ -149,7 +149,7 @@ bool ReadSymbol(const TEdgeRow& Row, std::int32_t First, TRowSymbol& Symbol, TAt
         return false;
     const float Left = Row.RunStart(First);
     float Right = Row.RunEnd(First + Code39Elements - 1);
-    Trace.Begin(Left, Right, Narrow, QuietBefore);
+    Trace.Begin(Left, Right, Narrow, TSymbolKind::Code39, QuietBefore);
     Trace.Character(Start.Character, Start.Distance);
 
     std::int32_t Characters = 1; // read so far, the start included
@@ -188,7 +188,7 @@ bool ReadSymbol(const TEdgeRow& Row, std::int32_t First, TRowSymbol& Symbol, TAt
     if (!QuietBefore)
         return Trace.Fail(TRowStop::LeftQuietZone);
     Trace.Read();
-    Symbol = {Text, Left, Right, false};
+    Symbol = {Text, Left, Right, false, false, TSymbolKind::Code39};
     Last = Character + Code39Elements - 1;
     return true;
 }

@@ -1,5 +1,6 @@
-// JAN (EAN-13) on an edge row: the symbol is found by its left guard with a
-// quiet zone before it, and each digit is judged against its own width.
+// JAN's family on an edge row: EAN-13, EAN-8 and UPC-E. A symbol is found by
+// its left guard with a quiet zone before it, laid out as its kind's table
+// says, and each digit is judged against its own width.
 
 #include "decode/ReadBarcode.h"
 #include "decode/Symbology.h"
@@ -14,14 +15,17 @@ namespace {
 
 using namespace Symbology;
 
-constexpr std::int32_t SymbolRuns = JanRunCount;
-constexpr float SymbolModules = 95;
 constexpr float DigitModules = 7;
+constexpr std::int32_t DigitRuns = 4;
 
-// Least light on either side of the symbol, in modules. The standard asks for
-// 11 and 7; printed labels are often trimmed closer, and the guards, the
-// widths and the check digit still have to agree.
+// Least light on either side of an EAN-13 symbol, in modules. The standard
+// asks for 11 and 7; printed labels are often trimmed closer, and the guards,
+// the widths and the check digit still have to agree.
 constexpr float QuietZoneModules = 3;
+// The short kinds (EAN-8, UPC-E; the standard asks for 7 on either side) ask
+// for more: an EAN-13 holds their guards and digits among its own, and the
+// widest space inside it is 4 modules.
+constexpr float ShortQuietZoneModules = 5;
 // Ink spread: bars print wider and spaces narrower by the same amount. It is
 // measured on the guards, whose elements are all one module, and taken off
 // every element, up to this much (a quarter of a module at each edge).
@@ -190,10 +194,167 @@ TDigitMatch MatchDigit(const std::array<float, 4>& Widths, const std::array<floa
     return ByWidths;
 }
 
-// One attempt to read a symbol whose left guard begins with bar run First.
+// ---------------------------------------------------------------- layouts
+
+enum class TGroupRole : std::uint8_t { Guard, LeftDigit, RightDigit };
+
+// A group of runs: a guard, whose elements are all one module, or a digit.
+struct TGroupPlace {
+    TGroupRole Role;
+    std::int32_t FirstRun; // from the symbol's first bar
+    std::int32_t Runs;
+    float Start;   // the module where it begins, from the symbol's left edge
+    float Modules; // how many it spans
+};
+
+constexpr std::size_t MaxGroups = 15;
+
+// A kind's symbol, left to right: its groups, the group whose middle anchors
+// the perspective fit with the symbol's ends, and the light it asks for on
+// either side.
+struct TLayout {
+    TSymbolKind Kind;
+    std::array<TGroupPlace, MaxGroups> Groups;
+    std::size_t GroupCount;
+    std::size_t Anchor;
+    float QuietZone;
+    std::int32_t Runs;
+    float Modules;
+    std::int32_t LeftDigits, RightDigits;
+
+    const TGroupPlace& Last() const { return Groups[GroupCount - 1]; }
+};
+
+// A stretch of a layout: a guard of Count one-module elements, or Count digits.
+struct TStretch {
+    TGroupRole Role;
+    std::int32_t Count;
+};
+
+constexpr TLayout Lay(TSymbolKind Kind, std::initializer_list<TStretch> Stretches,
+                      std::size_t Anchor, float QuietZone)
+{
+    TLayout Layout{Kind, {}, 0, Anchor, QuietZone, 0, 0, 0, 0};
+    for (const TStretch& Stretch : Stretches) {
+        const bool Guard = Stretch.Role == TGroupRole::Guard;
+        for (std::int32_t I = 0; I < (Guard ? 1 : Stretch.Count); ++I) {
+            const std::int32_t Runs = Guard ? Stretch.Count : DigitRuns;
+            const float Modules = Guard ? static_cast<float>(Stretch.Count) : DigitModules;
+            Layout.Groups[Layout.GroupCount++] = {Stretch.Role, Layout.Runs, Runs, Layout.Modules,
+                                                  Modules};
+            Layout.Runs += Runs;
+            Layout.Modules += Modules;
+        }
+        if (Stretch.Role == TGroupRole::LeftDigit)
+            Layout.LeftDigits += Stretch.Count;
+        else if (Stretch.Role == TGroupRole::RightDigit)
+            Layout.RightDigits += Stretch.Count;
+    }
+    return Layout;
+}
+
+constexpr TStretch Guard(std::int32_t Elements)
+{
+    return {TGroupRole::Guard, Elements};
+}
+constexpr TStretch Left(std::int32_t Digits)
+{
+    return {TGroupRole::LeftDigit, Digits};
+}
+constexpr TStretch Right(std::int32_t Digits)
+{
+    return {TGroupRole::RightDigit, Digits};
+}
+
+// EAN-13: guard, six digits of the odd and even sets (their parities name the
+// first digit), centre guard, six of the right set, guard. EAN-8: the same
+// with four digits a half, the left ones odd. UPC-E: guard, six digits of the
+// odd and even sets (their parities name the number system and the check
+// digit), and an end guard of six elements.
+constexpr std::array<TLayout, 3> Layouts = {
+    Lay(TSymbolKind::Ean13, {Guard(3), Left(6), Guard(5), Right(6), Guard(3)}, 7, QuietZoneModules),
+    Lay(TSymbolKind::Ean8, {Guard(3), Left(4), Guard(5), Right(4), Guard(3)}, 5,
+        ShortQuietZoneModules),
+    Lay(TSymbolKind::UpcE, {Guard(3), Left(6), Guard(6)}, 7, ShortQuietZoneModules),
+};
+static_assert(Layouts[0].Runs == JanRunCount && Layouts[0].Modules == 95);
+static_assert(Layouts[1].Runs == 43 && Layouts[1].Modules == 67);
+static_assert(Layouts[2].Runs == 33 && Layouts[2].Modules == 51);
+static_assert(Layouts[0].Groups[7].Start == 45 && Layouts[0].Groups[14].Start == 92);
+
+// The parities (0 odd, 1 even) of a UPC-E symbol's six digits in number
+// system 0, by its check digit; number system 1 has each parity reversed.
+inline constexpr std::array<std::array<std::int32_t, 6>, 10> UpcEParity = {{
+    {1, 1, 1, 0, 0, 0},
+    {1, 1, 0, 1, 0, 0},
+    {1, 1, 0, 0, 1, 0},
+    {1, 1, 0, 0, 0, 1},
+    {1, 0, 1, 1, 0, 0},
+    {1, 0, 0, 1, 1, 0},
+    {1, 0, 0, 0, 1, 1},
+    {1, 0, 1, 0, 1, 0},
+    {1, 0, 1, 0, 0, 1},
+    {1, 0, 0, 1, 0, 1},
+}};
+
+// The number system and check digit that a UPC-E symbol's parities name, as
+// two characters, or empty.
+std::string UpcEFrame(const std::array<std::int32_t, DigitsPerHalf>& Parity)
+{
+    for (int System = 0; System < 2; ++System)
+        for (int Check = 0; Check < 10; ++Check) {
+            bool Match = true;
+            for (std::size_t I = 0; I < DigitsPerHalf; ++I)
+                Match = Match && (UpcEParity[Check][I] ^ System) == Parity[I];
+            if (Match)
+                return {DigitChar(System), DigitChar(Check)};
+        }
+    return {};
+}
+
+// The UPC-A code, 12 digits, that a UPC-E text of eight digits stands for:
+// the zeros its last digit says were left out put back.
+std::string UpcAOf(std::string_view UpcE)
+{
+    const std::string_view D = UpcE.substr(1, 6);
+    std::string Body;
+    switch (D[5]) {
+    case '0':
+    case '1':
+    case '2':
+        Body = std::string(D.substr(0, 2)) + D[5] + "0000" + std::string(D.substr(2, 3));
+        break;
+    case '3':
+        Body = std::string(D.substr(0, 3)) + "00000" + std::string(D.substr(3, 2));
+        break;
+    case '4':
+        Body = std::string(D.substr(0, 4)) + "00000" + D[4];
+        break;
+    default:
+        Body = std::string(D.substr(0, 5)) + "0000" + D[5];
+    }
+    return UpcE[0] + Body + UpcE[7];
+}
+
+// Whether the text's last digit is the GS1 check digit of those before it:
+// from the right, the digits before it weigh 3, 1, 3 ...
+bool CheckDigitHolds(std::string_view Digits)
+{
+    // EAN-13's rule, on the text padded to 13 digits with leading zeros.
+    return Digits.size() <= 13 &&
+           JanCheckDigitIsValid(std::string(13 - Digits.size(), '0') + std::string(Digits));
+}
+
+// ---------------------------------------------------------------- attempts
+
+// One attempt to read a symbol of Layout's kind whose left guard begins with
+// bar run First.
 class TJanAttempt {
   public:
-    TJanAttempt(const TEdgeRow& Row, std::int32_t First) : FRow(Row), FFirst(First) {}
+    TJanAttempt(const TEdgeRow& Row, std::int32_t First, const TLayout& Layout)
+        : FRow(Row), FFirst(First), FLayout(Layout)
+    {
+    }
 
     // Whether the symbol reads; Trace records how far it got either way. An
     // attempt without a guard-sized start records nothing. One without a
@@ -203,105 +364,116 @@ class TJanAttempt {
     bool Read(TRowSymbol& Symbol, TAttemptTrace& Trace)
     {
         const float Left = FRow.RunStart(FFirst);
-        const float Right = FRow.RunEnd(FFirst + SymbolRuns - 1);
+        const float Right = FRow.RunEnd(FFirst + FLayout.Runs - 1);
         if (!(Right > Left))
             return false;
         // Most starts fail their quiet zone by far: told before the fit, by the
         // least and the most that any fit would ask for.
-        const float Mean = (Right - Left) / SymbolModules;
-        const bool MayBeQuiet = FRow.RunWidth(FFirst - 1) >= QuietZoneModules * MinEndModules * Mean;
-        const bool MayBeCut = Trace.Kept() && Left < QuietZoneModules / MinEndModules * Mean;
+        const float Quiet = FLayout.QuietZone;
+        const float Mean = (Right - Left) / FLayout.Modules;
+        const bool MayBeQuiet = FRow.RunWidth(FFirst - 1) >= Quiet * MinEndModules * Mean;
+        const bool MayBeCut = Trace.Kept() && Left < Quiet / MinEndModules * Mean;
         if (!MayBeQuiet && !MayBeCut)
             return false;
         FitModules(Left, Right);
-        const float QuietZone = QuietZoneModules * ModuleAt(0);
+        const float QuietZone = Quiet * ModuleAt(0);
         const bool QuietBefore = FRow.RunWidth(FFirst - 1) >= QuietZone;
         if (!QuietBefore && !(Trace.Kept() && Left < QuietZone))
             return false;
         MeasureSpread();
-        if (!GuardFits(LeftGuardGroup))
+        if (!GuardFits(FLayout.Groups[0]))
             return false;
-        Trace.Begin(Left, Right, (Right - Left) / SymbolModules, QuietBefore);
+        Trace.Begin(Left, Right, (Right - Left) / FLayout.Modules, FLayout.Kind, QuietBefore);
 
         std::string Text;
         std::array<std::int32_t, DigitsPerHalf> Parity{};
-        if (!ReadHalf(FirstLeftDigitGroup, LeftPatterns, TRowStop::LeftDigit, Text, Parity.data(),
-                      Trace))
+        std::size_t Group = 1;
+        if (!ReadDigits(Group, FLayout.LeftDigits, LeftPatterns, TRowStop::LeftDigit, Text,
+                        Parity.data(), Trace))
             return false;
-        const char Prefix = FindJanPrefix(Parity.data(), DigitsPerHalf - 1);
-        if (Prefix == '\0')
+        if (!FrameText(Parity, Text))
             return Trace.Fail(TRowStop::FirstDigit);
         Trace.Advance();
-        Text.insert(Text.begin(), Prefix);
-        if (!GuardFits(CentreGuardGroup))
-            return Trace.Fail(TRowStop::CentreGuard);
-        Trace.Advance();
-        Trace.Recognised();
-        if (!ReadHalf(FirstRightDigitGroup, RightPatterns, TRowStop::RightDigit, Text, nullptr,
-                      Trace))
-            return false;
-        if (!GuardFits(RightGuardGroup))
+        if (FLayout.RightDigits > 0) {
+            if (!GuardFits(FLayout.Groups[Group++]))
+                return Trace.Fail(TRowStop::CentreGuard);
+            Trace.Advance();
+            // Half an EAN-13 and its centre guard are too many edges to
+            // fall into place by chance; a short kind's half is not.
+            if (FLayout.Kind == TSymbolKind::Ean13)
+                Trace.Recognised();
+            if (!ReadDigits(Group, FLayout.RightDigits, RightPatterns, TRowStop::RightDigit, Text,
+                            nullptr, Trace))
+                return false;
+        }
+        if (!GuardFits(FLayout.Groups[Group]))
             return Trace.Fail(TRowStop::RightGuard);
         Trace.Advance();
-        if (FRow.RunWidth(FFirst + SymbolRuns) < QuietZoneModules * ModuleAt(SymbolModules))
+        if (FRow.RunWidth(FFirst + FLayout.Runs) < Quiet * ModuleAt(FLayout.Modules))
             return Trace.Fail(TRowStop::RightQuietZone);
         Trace.Advance();
-        if (!JanCheckDigitIsValid(Text))
+        if (!CheckDigitHolds(FLayout.Kind == TSymbolKind::UpcE ? UpcAOf(Text) : Text))
             return Trace.Fail(TRowStop::CheckDigit);
         Trace.Advance();
         if (!QuietBefore)
             return Trace.Fail(TRowStop::LeftQuietZone);
         Trace.Read();
-        Symbol = {Text, Left, Right, false};
+        Symbol = {Text, Left, Right, false, false, FLayout.Kind};
         return true;
     }
 
   private:
     static bool IsBar(std::int32_t Run) { return Run % 2 == 1; }
 
-    // The module where group Group of the symbol begins (0 at its left edge),
-    // and how many modules it spans.
-    static float GroupStart(std::size_t Group)
+    // The digits of the left half, read into Text, framed as the kind's text:
+    // for EAN-13 the first digit that their parities name put before them;
+    // for EAN-8 only odd parities; for UPC-E the number system and the check
+    // digit that their parities name put either side.
+    bool FrameText(const std::array<std::int32_t, DigitsPerHalf>& Parity, std::string& Text) const
     {
-        if (Group == LeftGuardGroup)
-            return 0;
-        if (Group < CentreGuardGroup)
-            return 3 + DigitModules * static_cast<float>(Group - FirstLeftDigitGroup);
-        if (Group == CentreGuardGroup)
-            return 45;
-        if (Group < RightGuardGroup)
-            return 50 + DigitModules * static_cast<float>(Group - FirstRightDigitGroup);
-        return 92;
-    }
-    static float GroupModules(std::size_t Group)
-    {
-        return Group == CentreGuardGroup ? 5.0f
-               : Group == LeftGuardGroup || Group == RightGuardGroup ? 3.0f
-                                                                      : DigitModules;
+        switch (FLayout.Kind) {
+        case TSymbolKind::Ean13: {
+            const char Prefix = FindJanPrefix(Parity.data(), DigitsPerHalf - 1);
+            if (Prefix == '\0')
+                return false;
+            Text.insert(Text.begin(), Prefix);
+            return true;
+        }
+        case TSymbolKind::UpcE: {
+            const std::string Frame = UpcEFrame(Parity);
+            if (Frame.empty())
+                return false;
+            Text = Frame[0] + Text + Frame[1];
+            return true;
+        }
+        default:
+            return std::all_of(Parity.begin(), Parity.begin() + FLayout.LeftDigits,
+                               [](std::int32_t Of) { return Of == OddParity; });
+        }
     }
 
     // Where module U of the symbol lies along the row from its left edge,
-    // x(U) = A U / (C U + 1): a perspective through the symbol's ends and the middle of
-    // its centre guard, so that a label turned away from the camera, whose
-    // modules narrow towards its far side, is judged module by module. Seen
-    // square on, C is about 0. A fit that would shrink the modules at one end
-    // to less than MinEndModules of the other's, or reverse them, is left for
-    // even modules.
+    // x(U) = A U / (C U + 1): a perspective through the symbol's ends and the
+    // middle of its anchor group, so that a label turned away from the
+    // camera, whose modules narrow towards its far side, is judged module by
+    // module. Seen square on, C is about 0. A fit that would shrink the
+    // modules at one end to less than MinEndModules of the other's, or
+    // reverse them, is left for even modules.
     void FitModules(float Left, float Right)
     {
-        const TRunGroup& Centre = JanGroups[CentreGuardGroup];
-        const float Middle = (FRow.RunStart(FFirst + Centre.First) +
-                              FRow.RunEnd(FFirst + Centre.First + Centre.Count - 1)) /
+        const TGroupPlace& Anchor = FLayout.Groups[FLayout.Anchor];
+        const float Middle = (FRow.RunStart(FFirst + Anchor.FirstRun) +
+                              FRow.RunEnd(FFirst + Anchor.FirstRun + Anchor.Runs - 1)) /
                              2;
-        const float U1 = 47.5f, U2 = SymbolModules;
+        const float U1 = Anchor.Start + Anchor.Modules / 2, U2 = FLayout.Modules;
         const float X1 = Middle - Left, X2 = Right - Left;
         const float Determinant = U1 * U2 * (X1 - X2);
         FA = (X1 * -U2 * X2 + U1 * X1 * X2) / Determinant;
         FC = (U1 * X2 - U2 * X1) / Determinant;
-        const float Ends = ModuleAt(SymbolModules) / ModuleAt(0);
-        if (!(FC * SymbolModules > -1) || !(Ends >= MinEndModules && Ends <= 1 / MinEndModules) ||
+        const float Ends = ModuleAt(U2) / ModuleAt(0);
+        if (!(FC * U2 > -1) || !(Ends >= MinEndModules && Ends <= 1 / MinEndModules) ||
             !(ModuleAt(0) > 0)) {
-            FA = X2 / SymbolModules;
+            FA = X2 / U2;
             FC = 0;
         }
     }
@@ -311,6 +483,10 @@ class TJanAttempt {
         return FA / (Denominator * Denominator);
     }
     float XAt(float U) const { return FA * U / (FC * U + 1); }
+    float ModuleIn(const TGroupPlace& Group) const
+    {
+        return ModuleAt(Group.Start + Group.Modules / 2);
+    }
 
     // The run's width in pixels with the ink spread taken off, where the
     // module is Module pixels wide.
@@ -326,11 +502,13 @@ class TJanAttempt {
     {
         float Bars = 0, Spaces = 0;
         std::int32_t BarCount = 0, SpaceCount = 0;
-        for (const auto Group : {LeftGuardGroup, CentreGuardGroup, RightGuardGroup}) {
-            const float Module =
-                ModuleAt(GroupStart(Group) + GroupModules(Group) / 2);
-            for (std::int32_t Offset = JanGroups[Group].First;
-                 Offset < JanGroups[Group].First + JanGroups[Group].Count; ++Offset) {
+        for (std::size_t Index = 0; Index < FLayout.GroupCount; ++Index) {
+            const TGroupPlace& Group = FLayout.Groups[Index];
+            if (Group.Role != TGroupRole::Guard)
+                continue;
+            const float Module = ModuleIn(Group);
+            for (std::int32_t Offset = Group.FirstRun; Offset < Group.FirstRun + Group.Runs;
+                 ++Offset) {
                 (IsBar(FFirst + Offset) ? Bars : Spaces) += FRow.RunWidth(FFirst + Offset) / Module;
                 ++(IsBar(FFirst + Offset) ? BarCount : SpaceCount);
             }
@@ -339,30 +517,30 @@ class TJanAttempt {
         FSpread = std::clamp(Spread, -MaxSpreadModules, MaxSpreadModules);
     }
 
-    bool GuardFits(std::size_t Group) const
+    bool GuardFits(const TGroupPlace& Guard) const
     {
-        const TRunGroup& Guard = JanGroups[Group];
-        const float Module = ModuleAt(GroupStart(Group) + GroupModules(Group) / 2);
-        for (std::int32_t I = 0; I < Guard.Count; ++I) {
-            const float Modules = Corrected(Guard.First + I, Module) / Module;
+        const float Module = ModuleIn(Guard);
+        for (std::int32_t I = 0; I < Guard.Runs; ++I) {
+            const float Modules = Corrected(Guard.FirstRun + I, Module) / Module;
             if (!(Modules >= GuardElementLow && Modules <= GuardElementHigh))
                 return false;
         }
         return true;
     }
 
-    // The six digits of a half from group FirstGroup on, appended to Text, and
-    // their parities to Parity when given; false, stopping at Stop with the
-    // digit's place, when one fails.
+    // Count digits from group Group on, appended to Text, and their parities
+    // to Parity when given; Group is left at the group after them. False,
+    // stopping at Stop with the digit's place, when one fails.
     template <std::size_t N>
-    bool ReadHalf(std::size_t FirstGroup, const std::array<TDigitPattern, N>& Set, TRowStop Stop,
-                  std::string& Text, std::int32_t* Parity, TAttemptTrace& Trace) const
+    bool ReadDigits(std::size_t& Group, std::int32_t Count, const std::array<TDigitPattern, N>& Set,
+                    TRowStop Stop, std::string& Text, std::int32_t* Parity,
+                    TAttemptTrace& Trace) const
     {
-        for (std::size_t Position = 0; Position < DigitsPerHalf; ++Position) {
-            const auto Match = ReadDigit(FirstGroup + Position, Set);
+        for (std::int32_t Position = 0; Position < Count; ++Position) {
+            const auto Match = ReadDigit(FLayout.Groups[Group++], Set);
             Trace.Character(Match.Pattern ? DigitChar(Match.Pattern->Digit) : '?', Match.Distance);
             if (!Match.Pattern)
-                return Trace.Fail(Stop, static_cast<std::int32_t>(Position + 1));
+                return Trace.Fail(Stop, Position + 1);
             Trace.Advance();
             Text += DigitChar(Match.Pattern->Digit);
             if (Parity)
@@ -372,44 +550,50 @@ class TJanAttempt {
     }
 
     template <std::size_t N>
-    TDigitMatch ReadDigit(std::size_t Group, const std::array<TDigitPattern, N>& Set) const
+    TDigitMatch ReadDigit(const TGroupPlace& Group, const std::array<TDigitPattern, N>& Set) const
     {
-        const std::int32_t Offset = JanGroups[Group].First;
-        const float Start = GroupStart(Group);
-        const float Module = ModuleAt(Start + DigitModules / 2);
+        const float Module = ModuleIn(Group);
         std::array<float, 4> Widths{}, Corrected{};
         for (std::int32_t I = 0; I < 4; ++I) {
-            Widths[I] = FRow.RunWidth(FFirst + Offset + I);
-            Corrected[I] = std::max(this->Corrected(Offset + I, Module), 0.0f);
+            Widths[I] = FRow.RunWidth(FFirst + Group.FirstRun + I);
+            Corrected[I] = std::max(this->Corrected(Group.FirstRun + I, Module), 0.0f);
         }
-        const float Expected = XAt(Start + DigitModules) - XAt(Start);
+        const float Expected = XAt(Group.Start + DigitModules) - XAt(Group.Start);
         const float Share = (Widths[0] + Widths[1] + Widths[2] + Widths[3]) / Expected;
         if (!(Share >= DigitWidthLow && Share <= DigitWidthHigh))
             return {};
-        return MatchDigit(Widths, Corrected, Set, IsBar(FFirst + Offset));
+        return MatchDigit(Widths, Corrected, Set, IsBar(FFirst + Group.FirstRun));
     }
 
     const TEdgeRow& FRow;
     const std::int32_t FFirst;
+    const TLayout& FLayout;
     float FA = 0, FC = 0; // where the modules lie along the row: see FitModules
-    float FSpread = 0;            // in modules
+    float FSpread = 0;    // in modules
 };
 
 } // namespace
 
-void FindJanSymbols(const TEdgeRow& Row, std::vector<TRowSymbol>& Found, TRowTrace* Trace)
+void FindJanSymbols(const TEdgeRow& Row, std::vector<TRowSymbol>& Found, TRowTrace* Trace,
+                    TSymbolKinds Kinds)
 {
-    // The run after the right guard must exist: it is the right quiet zone.
-    for (std::int32_t First = 1; First + SymbolRuns < Row.RunCount(); First += 2) {
-        TRowTrace Attempt = Trace ? Trace->Fresh() : TRowTrace();
-        TAttemptTrace Recorder(Trace ? &Attempt : nullptr);
-        TRowSymbol Symbol;
-        const bool Read = TJanAttempt(Row, First).Read(Symbol, Recorder);
-        if (Trace && Attempt.Progress > Trace->Progress)
-            *Trace = std::move(Attempt);
-        if (Read) {
-            Found.push_back(std::move(Symbol));
-            First += SymbolRuns - 1;
+    // Each start is tried as the longest kind first; the run after the right
+    // guard must exist: it is the right quiet zone.
+    for (std::int32_t First = 1; First < Row.RunCount(); First += 2) {
+        for (const TLayout& Layout : Layouts) {
+            if (!(Kinds & KindBit(Layout.Kind)) || First + Layout.Runs >= Row.RunCount())
+                continue;
+            TRowTrace Attempt = Trace ? Trace->Fresh() : TRowTrace();
+            TAttemptTrace Recorder(Trace ? &Attempt : nullptr);
+            TRowSymbol Symbol;
+            const bool Read = TJanAttempt(Row, First, Layout).Read(Symbol, Recorder);
+            if (Trace && Attempt.Progress > Trace->Progress)
+                *Trace = std::move(Attempt);
+            if (Read) {
+                Found.push_back(std::move(Symbol));
+                First += Layout.Runs - 1;
+                break;
+            }
         }
     }
 }

@@ -88,12 +88,12 @@ void PlaceOnPaper(TEdgeRow& Row, float Shift, float Length)
     Row.Length = Length;
 }
 
-void FindSymbols(const TEdgeRow& Row, TSymbology Symbology, std::vector<TRowSymbol>& Found,
+void FindSymbols(const TEdgeRow& Row, TSymbolKinds Kinds, std::vector<TRowSymbol>& Found,
                  TRowTrace* Trace)
 {
-    if (Symbology == TSymbology::Jan)
-        FindJanSymbols(Row, Found, Trace);
-    else
+    if (Kinds & JanFamily)
+        FindJanSymbols(Row, Found, Trace, Kinds & JanFamily);
+    if (Kinds & KindBit(TSymbolKind::Code39))
         FindCode39Symbols(Row, Found, Trace);
 }
 
@@ -126,6 +126,13 @@ void DropRepeats(std::vector<TRowSymbol>& Found, std::size_t First)
 
 const std::vector<TRowSymbol>& TTolerantRowReader::Read(const std::uint8_t* Gray,
                                                         std::int32_t Length, TSymbology Symbology,
+                                                        TRowTrace* Trace, TPaper Paper)
+{
+    return Read(Gray, Length, KindsOf(Symbology), Trace, Paper);
+}
+
+const std::vector<TRowSymbol>& TTolerantRowReader::Read(const std::uint8_t* Gray,
+                                                        std::int32_t Length, TSymbolKinds Kinds,
                                                         TRowTrace* Trace, TPaper Paper)
 {
     FFound.clear();
@@ -176,7 +183,7 @@ const std::vector<TRowSymbol>& TTolerantRowReader::Read(const std::uint8_t* Gray
             const std::size_t Found = FFound.size();
             const TEdgeRow& Row = Inverted ? (Reversed ? FInvertedMirrored : FInverted)
                                            : (Reversed ? FMirrored : FEdges);
-            FindSymbols(Row, Symbology, FFound, Trace ? &Attempt : nullptr);
+            FindSymbols(Row, Kinds, FFound, Trace ? &Attempt : nullptr);
             for (std::size_t I = Found; I < FFound.size(); ++I)
                 FFound[I].Inverted = Inverted;
             if (Reversed) {
@@ -184,8 +191,10 @@ const std::vector<TRowSymbol>& TTolerantRowReader::Read(const std::uint8_t* Gray
                 // before.
                 for (std::size_t I = Found; I < FFound.size(); ++I) {
                     auto& Symbol = FFound[I];
-                    Symbol = {std::move(Symbol.Text), Whole - Symbol.Right, Whole - Symbol.Left,
-                              true, Inverted};
+                    const float Left = Symbol.Left;
+                    Symbol.Left = Whole - Symbol.Right;
+                    Symbol.Right = Whole - Left;
+                    Symbol.Reversed = true;
                 }
                 DropRepeats(FFound, Found);
                 if (Attempt.Found) {

@@ -19,6 +19,7 @@ struct TRowSymbol {
     float Left = 0, Right = 0;
     bool Reversed = false; // read right to left: the symbol is upside down
     bool Inverted = false; // printed light on dark
+    TSymbolKind Kind = TSymbolKind::Ean13;
 };
 
 // The test that stopped an attempt to read a symbol, in the order an attempt
@@ -31,10 +32,10 @@ enum class TRowStop : std::uint8_t {
     None,       // no attempt began
     NoContrast, // the row is one shade
     LeftQuietZone,
-    LeftDigit,   // At: which, 1 to 6
-    FirstDigit,  // the left half's parities name no first digit
+    LeftDigit,  // At: which, 1 to 6
+    FirstDigit, // the left half's parities name no first digit
     CentreGuard,
-    RightDigit,  // At: which, 1 to 6
+    RightDigit, // At: which, 1 to 6
     RightGuard,
     RightQuietZone,
     CheckDigit,
@@ -50,11 +51,12 @@ enum class TRowStop : std::uint8_t {
 // picture does not read: the edge threshold, where the symbol's start was
 // found, each character's match distance, and the test that stopped it.
 struct TRowTrace {
-    bool Found = false;  // whether any start was found (for JAN, a left guard)
+    bool Found = false; // whether any start was found (for JAN, a left guard)
     // Whether the attempt read enough to be sure a symbol is there: for JAN
     // its left half and centre guard, for CODE39 its start and a character.
     bool Recognised = false;
-    float Threshold = 0; // least gray-level step counted as an edge
+    TSymbolKind Kind = TSymbolKind::Ean13; // of the symbol attempted
+    float Threshold = 0;                   // least gray-level step counted as an edge
     std::int32_t EdgeCount = 0;
     bool Reversed = false;
     float Start = 0, End = 0; // outer edges of the start and of the last run examined
@@ -87,14 +89,15 @@ class TAttemptTrace {
 
     bool Kept() const { return FTrace != nullptr; }
 
-    // A start was found between Start and End. Without a quiet zone before
+    // A start of a Kind symbol was found between Start and End. Without a quiet zone before
     // it (QuietBefore false) the attempt is recorded only if it stops at
     // TRowStop::LeftQuietZone.
-    void Begin(float Start, float End, float Module, bool QuietBefore = true)
+    void Begin(float Start, float End, float Module, TSymbolKind Kind, bool QuietBefore = true)
     {
         if (!FTrace)
             return;
         FTrace->Found = true;
+        FTrace->Kind = Kind;
         FTrace->Start = Start;
         FTrace->End = End;
         FTrace->Module = Module;
@@ -158,15 +161,18 @@ struct TPaper {
 // rows of similar length allocates nothing after the first.
 class TTolerantRowReader {
   public:
-    // Every symbol of Symbology found on the row of Length gray levels (0 black,
-    // 255 white) and the Paper around it, left to right then right to left,
-    // each at most once; a symbol is returned only when all its characters, its
-    // guards and its quiet zones pass, and for JAN its check digit. Positions
-    // are the row's own (0 is the left edge of its first pixel). When Trace is
-    // given it describes the most promising attempt. Never raises for any row;
-    // Length <= 0 reads nothing.
+    // Every symbol of Symbology (for JAN, its family: EAN-13, EAN-8, UPC-E)
+    // found on the row of Length gray levels (0 black, 255 white) and the Paper around it, left to
+    // right then right to left, each at most once; a symbol is returned only when all its
+    // characters, its guards and its quiet zones pass, and for JAN its check digit. Positions are
+    // the row's own (0 is the left edge of its first pixel). When Trace is given it describes the
+    // most promising attempt. Never raises for any row; Length <= 0 reads nothing.
     const std::vector<TRowSymbol>& Read(const std::uint8_t* Gray, std::int32_t Length,
                                         TSymbology Symbology, TRowTrace* Trace = nullptr,
+                                        TPaper Paper = {});
+    // The same for the symbols of Kinds.
+    const std::vector<TRowSymbol>& Read(const std::uint8_t* Gray, std::int32_t Length,
+                                        TSymbolKinds Kinds, TRowTrace* Trace = nullptr,
                                         TPaper Paper = {});
 
   private:
@@ -179,6 +185,8 @@ class TTolerantRowReader {
 };
 
 // Every symbol on the edge row read left to right, appended to Found with
-// Reversed false; Trace, when given, is replaced by a better attempt.
-void FindJanSymbols(const TEdgeRow& Row, std::vector<TRowSymbol>& Found, TRowTrace* Trace);
+// Reversed false; Trace, when given, is replaced by a better attempt. JAN's
+// finder reads the kinds of its family in Kinds.
+void FindJanSymbols(const TEdgeRow& Row, std::vector<TRowSymbol>& Found, TRowTrace* Trace,
+                    TSymbolKinds Kinds = JanFamily);
 void FindCode39Symbols(const TEdgeRow& Row, std::vector<TRowSymbol>& Found, TRowTrace* Trace);

@@ -40,6 +40,7 @@ struct TTolerantFind {
     // columns only at 0 and 90.
     std::int32_t Angle = 0;
     TRect Place{}; // the picture's pixels the symbol covers, as far as the lines saw it
+    TSymbolKind Kind = TSymbolKind::Ean13;
 };
 
 // A symbol a tolerant read found, and where.

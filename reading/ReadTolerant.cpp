@@ -124,7 +124,7 @@ void NotDecoded(TSelectionRead& Result, std::string_view Message)
 
 } // namespace
 
-bool TTolerantReader::ReadLine(const TLineSource& Lines, std::int32_t Line, TSymbology Symbology)
+bool TTolerantReader::ReadLine(const TLineSource& Lines, std::int32_t Line, TSymbolKinds Kinds)
 {
     const TLine Levels = Gray(Lines, Line);
     if (Levels.Length <= 0)
@@ -138,13 +138,13 @@ bool TTolerantReader::ReadLine(const TLineSource& Lines, std::int32_t Line, TSym
                           *std::max_element(Levels.Gray, Levels.Gray + Levels.Length)};
 
     TRowTrace Attempt = FTrace.Fresh();
-    const auto& Symbols = FReader.Read(Levels.Gray, Levels.Length, Symbology, &Attempt, Paper);
+    const auto& Symbols = FReader.Read(Levels.Gray, Levels.Length, Kinds, &Attempt, Paper);
     // Lines at other angles cross symbols aslant, and are tried only when
     // rows and columns read nothing: what stopped them tells a person little.
     // A symbol surely there but not read, for a search of every symbol to
     // look further for. Only JAN's: a CODE39 attempt counts as a symbol on
     // its start and one character, too little to read every line again for.
-    if (Symbology == TSymbology::Jan && Lines.Angle % 90 == 0 && Attempt.Recognised &&
+    if (Attempt.Kind != TSymbolKind::Code39 && Lines.Angle % 90 == 0 && Attempt.Recognised &&
         Attempt.Stop != TRowStop::Read && FUnread.size() < MaxUnread)
         FUnread.push_back({Line, Attempt.Start + Levels.Offset, Attempt.End + Levels.Offset});
     if (Lines.Angle % 90 == 0 && Attempt.Progress > FTrace.Progress) {
@@ -202,6 +202,7 @@ void TTolerantReader::Add(const TRowSymbol& Symbol, float Start, float End, std:
     Added.End = End;
     Added.Reversed = Symbol.Reversed;
     Added.Inverted = Symbol.Inverted;
+    Added.Kind = Symbol.Kind;
     Added.Lines.assign(1, Line);
     const auto Place = std::ranges::upper_bound(
         FByStart, Start, {}, [&](std::uint32_t Index) { return FCandidates[Index].Start; });
@@ -244,9 +245,9 @@ TTolerantReader::TLine TTolerantReader::Gray(const TLineSource& Lines, std::int3
 {
     const auto Offset = static_cast<float>(Lines.Offset);
     if (Lines.Angle == 0)
-        return {Lines.Median ? MedianRow(Lines, Line)
-                             : GrayOfRow(*Lines.Picture, Line, Lines.Offset,
-                                         Lines.Offset + Lines.Length),
+        return {Lines.Median
+                    ? MedianRow(Lines, Line)
+                    : GrayOfRow(*Lines.Picture, Line, Lines.Offset, Lines.Offset + Lines.Length),
                 Lines.Length, Offset, Lines.Ends};
     if (Lines.FromColumns)
         return {&FColumns[static_cast<std::size_t>((Line - Lines.First) * Lines.Length)],
@@ -301,7 +302,9 @@ TTolerantReader::TLine TTolerantReader::Gray(const TLineSource& Lines, std::int3
         FGray[static_cast<std::size_t>(I)] =
             static_cast<std::uint8_t>(Top + (Bottom - Top) * Fy + 0.5f);
     }
-    return {FGray.data(), Length, static_cast<float>(Enter),
+    return {FGray.data(),
+            Length,
+            static_cast<float>(Enter),
             {Lines.AtEdge[static_cast<std::size_t>(EnterSide)],
              Lines.AtEdge[static_cast<std::size_t>(LeaveSide)]}};
 }
@@ -322,8 +325,10 @@ TTolerantReader::TLineSource TTolerantReader::AngledLines(std::int32_t Angle,
                     Selection.Bottom == Picture.Height};
     // The selection's corners along the normal (-sin, cos) and along the lines.
     double Low = 0, High = 0, Along = 0;
-    for (const auto& [X, Y] : {std::pair{0.0, 0.0}, {1.0 * Lines.Width, 0.0},
-                               {0.0, 1.0 * Lines.Height}, {1.0 * Lines.Width, 1.0 * Lines.Height}}) {
+    for (const auto& [X, Y] : {std::pair{0.0, 0.0},
+                               {1.0 * Lines.Width, 0.0},
+                               {0.0, 1.0 * Lines.Height},
+                               {1.0 * Lines.Width, 1.0 * Lines.Height}}) {
         const double Normal = -X * Lines.Sin + Y * Lines.Cos;
         Low = std::min(Low, Normal);
         High = std::max(High, Normal);
@@ -382,14 +387,13 @@ const TTolerantReader::TCandidate* TTolerantReader::Confirmed(std::size_t Needed
 }
 
 const TTolerantReader::TCandidate* TTolerantReader::Search(const TLineSource& Lines,
-                                                           std::size_t Needed, TSymbology Symbology,
+                                                           std::size_t Needed, TSymbolKinds Kinds,
                                                            const TTolerantOptions& Options)
 {
     ForgetCandidates();
     const TCandidate* Best = nullptr;
     const auto Read = [&](std::int32_t Line) {
-        if (ReadLine(Lines, Line, Symbology) &&
-            !Options.All)
+        if (ReadLine(Lines, Line, Kinds) && !Options.All)
             Best = Confirmed(Needed, Lines.Centre);
         return Best != nullptr;
     };
@@ -466,12 +470,14 @@ bool TTolerantReader::AnyUnread(const TLineSource& Lines, std::size_t Needed) co
     // Lines that cross a symbol near the ends of its bars fail where lines
     // through its middle read it: a symbol seen but not read lies more than
     // one sample spacing beyond the lines that read one.
-    const std::int64_t Step = std::max<std::int64_t>(1, (Lines.Last - Lines.First + 1) / Lines.Count);
+    const std::int64_t Step =
+        std::max<std::int64_t>(1, (Lines.Last - Lines.First + 1) / Lines.Count);
     return std::ranges::any_of(FUnread, [&](const TUnread& Seen) {
         return !std::ranges::any_of(Candidates(), [&](const TCandidate& Candidate) {
             if (!Counts(Candidate, Needed))
                 return false;
-            const auto [First, Last] = std::minmax_element(Candidate.Lines.begin(), Candidate.Lines.end());
+            const auto [First, Last] =
+                std::minmax_element(Candidate.Lines.begin(), Candidate.Lines.end());
             const std::int64_t Margin = SampleEvery * Step;
             return Seen.Start < Candidate.End && Candidate.Start < Seen.End &&
                    Seen.Line >= *First - Margin && Seen.Line <= *Last + Margin;
@@ -504,6 +510,7 @@ void TTolerantReader::Describe(const TCandidate& Candidate, const TLineSource& L
     Find.Angle = Lines.Angle;
     Find.Reversed = Candidate.Reversed;
     Find.Inverted = Candidate.Inverted;
+    Find.Kind = Candidate.Kind;
     Find.Lines.assign(Candidate.Lines.begin(), Candidate.Lines.end());
     Find.Start = static_cast<std::int32_t>(std::floor(Candidate.Start));
     Find.End = static_cast<std::int32_t>(std::ceil(Candidate.End));
@@ -595,6 +602,7 @@ void TTolerantReader::Read(const TPixelRows& Picture, const TRect& Selection, TS
     Result.Symbols.clear();
     FUnread.clear();
 
+    const TSymbolKinds Kinds = Options.Kinds ? Options.Kinds : KindsOf(Symbology);
     const bool Searchable =
         Right > Left && Middle >= Top && Middle <= Bottom && Middle <= INT32_MAX;
     try {
@@ -610,7 +618,7 @@ void TTolerantReader::Read(const TPixelRows& Picture, const TRect& Selection, TS
             Rows.Ends = {Left == 0, Right == Picture.Width};
             Rows.Centre = (static_cast<float>(Left) + static_cast<float>(Right)) / 2;
             const std::size_t Needed = OneRow ? 1 : 2;
-            if (const TCandidate* Best = Search(Rows, Needed, Symbology, Options);
+            if (const TCandidate* Best = Search(Rows, Needed, Kinds, Options);
                 Best && Found(*Best, Needed, Rows)) {
                 Finish();
                 return;
@@ -620,7 +628,7 @@ void TTolerantReader::Read(const TPixelRows& Picture, const TRect& Selection, TS
             if (Bottom - Top >= 2) {
                 Rows.Median = true;
                 Rows.Count = MedianLinesPerSelection;
-                if (const TCandidate* Best = Search(Rows, Needed, Symbology, Options);
+                if (const TCandidate* Best = Search(Rows, Needed, Kinds, Options);
                     Best && Found(*Best, Needed, Rows)) {
                     Finish();
                     return;
@@ -647,7 +655,7 @@ void TTolerantReader::Read(const TPixelRows& Picture, const TRect& Selection, TS
                 Columns.Ends = {Top == 0, Bottom == Picture.Height - 1};
                 Columns.Centre = static_cast<float>(Top + Bottom + 1) / 2;
                 Columns.FromColumns = true;
-                if (const TCandidate* Best = Search(Columns, 2, Symbology, Options);
+                if (const TCandidate* Best = Search(Columns, 2, Kinds, Options);
                     Best && Found(*Best, 2, Columns)) {
                     Finish();
                     return;
@@ -659,7 +667,7 @@ void TTolerantReader::Read(const TPixelRows& Picture, const TRect& Selection, TS
                         if (Angle == 90)
                             continue;
                         const TLineSource Lines = AngledLines(Angle, Held, Picture);
-                        if (const TCandidate* Best = Search(Lines, 2, Symbology, Options);
+                        if (const TCandidate* Best = Search(Lines, 2, Kinds, Options);
                             Best && Found(*Best, 2, Lines)) {
                             Finish();
                             return;
@@ -688,6 +696,9 @@ void TTolerantReader::Read(const TPixelRows& Picture, const TRect& Selection, TS
         NotDecoded(Result, Messages::RowsUnconfirmed);
     else if (FTrace.Recognised)
         NotDecoded(Result, StopMessage(FTrace.Stop));
+    else if (ExactRead && !(Kinds & KindBit(Symbology == TSymbology::Jan ? TSymbolKind::Ean13
+                                                                         : TSymbolKind::Code39)))
+        NotDecoded(Result, Messages::NotJan); // an EAN-13 where only shorter kinds are read
     else if (ExactRead && Symbology == TSymbology::Jan && !JanCheckDigitIsValid(Result.Text))
         NotDecoded(Result, Messages::JanCheckDigit);
     else if (ExactRead)

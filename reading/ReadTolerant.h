@@ -21,6 +21,10 @@ struct TTolerantOptions {
     // only when something it read does not count are the others read and
     // counted too.
     bool All = false;
+    // The kinds of symbol to read; none: the symbology's own (JAN's family,
+    // or CODE39). The exact reading, whose message stands where no line held
+    // a symbol, reads the symbology passed.
+    TSymbolKinds Kinds = 0;
 };
 
 // Tolerant reading of a selection: many rows of it, from its middle row
@@ -50,8 +54,9 @@ class TTolerantReader {
     // (Messages::RowsUnconfirmed), or the test that stopped the most
     // promising attempt on any line, once one surely held a symbol
     // (TRowTrace::Recognised). Where none did, the exact reading's message
-    // stands; where the exact reading read a text, it is Messages::JanCheckDigit
-    // for a JAN text whose check digit fails, Messages::Unconfirmed otherwise.
+    // stands; where the exact reading read a text, it is Messages::NotJan when
+    // Options.Kinds leave EAN-13 out, Messages::JanCheckDigit for a JAN text
+    // whose check digit fails, Messages::Unconfirmed otherwise.
     // The exact reading's other outcomes (nothing to scan, an error) stand.
     TSelectionRead Read(const TPixelRows& Picture, const TRect& Selection, TSymbology Symbology,
                         const TTolerantOptions& Options = {});
@@ -70,6 +75,7 @@ class TTolerantReader {
         std::string Text;
         float Start, End; // in the picture's pixels along the line
         bool Reversed, Inverted;
+        TSymbolKind Kind;
         std::vector<std::int32_t> Lines; // that read it, in reading order
     };
 
@@ -122,7 +128,7 @@ class TTolerantReader {
     const std::uint8_t* MedianRow(const TLineSource& Rows, std::int32_t Y);
     // The candidate that counts, or with Options.All the first of those that
     // do, after reading Lines.
-    const TCandidate* Search(const TLineSource& Lines, std::size_t Needed, TSymbology Symbology,
+    const TCandidate* Search(const TLineSource& Lines, std::size_t Needed, TSymbolKinds Kinds,
                              const TTolerantOptions& Options);
     void Add(const TRowSymbol& Symbol, float Start, float End, std::int32_t Line);
     std::span<const TCandidate> Candidates() const { return {FCandidates.data(), FCandidateCount}; }
@@ -132,7 +138,7 @@ class TTolerantReader {
     // its own symbols, not the square of all read before.
     template <typename TVisit> bool AnyOverlapping(float Start, float End, TVisit Visit) const;
     void ForgetCandidates();
-    bool ReadLine(const TLineSource& Lines, std::int32_t Line, TSymbology Symbology);
+    bool ReadLine(const TLineSource& Lines, std::int32_t Line, TSymbolKinds Kinds);
     // Whether another text was read at an overlapping place among the lines
     // that read Candidate, on more than a quarter as many lines.
     bool Disputed(const TCandidate& Candidate) const;
@@ -172,4 +178,3 @@ class TTolerantReader {
     std::int32_t FTraceLine = -1;
     bool FTraceFromColumns = false;
 };
-

@@ -102,7 +102,8 @@ TEST_F(BarcodeScanTest, PrintsWhatTheResultBoxWouldShow)
          {"--json", "--row", "20", Ean},
          0,
          {"{\"checkDigitValid\":true,\"file\":\"" + Ean +
-          "\",\"left\":0,\"mode\":\"exact\",\"ok\":true,\"reason\":\"decoded\",\"right\":226,"
+          "\",\"kind\":\"EAN-13\",\"left\":0,\"mode\":\"exact\",\"ok\":true,\"reason\":\"decoded\","
+          "\"right\":226,"
           "\"row\":20,\"symbology\":\"jan\",\"text\":"
           "\"4006381333931\"}"}},
         {"JSON of a failure",
@@ -404,8 +405,7 @@ TEST_F(BarcodeScanTest, TolerantReadsWhatTheExactReadingCannot)
 TEST_F(BarcodeScanTest, EverySymbolOfAPictureIsReported)
 {
     const auto Symbol = [](const QString& Twelve, const QString& Name) {
-        return ZintPicture({"-b", "EANX", "-d", Twelve, "--notext", "--scale", ZintScale(2)},
-                           Name);
+        return ZintPicture({"-b", "EANX", "-d", Twelve, "--notext", "--scale", ZintScale(2)}, Name);
     };
     QImage Picture(800, 500, QImage::Format_RGB32);
     Picture.fill(Qt::white);
@@ -452,8 +452,110 @@ TEST_F(BarcodeScanTest, EverySymbolOfAPictureIsReported)
     // A rectangle reads the symbol it holds, and lists none.
     const TRun Rect = Scan({"--tolerant", "--json", "--rect", "0,250,800,420", Book});
     const QJsonObject Held = QJsonDocument::fromJson(Rect.Out.value(0).toUtf8()).object();
-    EXPECT_TRUE(Held["text"] == Texts[1] || Held["text"] == Texts[2]) << Rect.Out.value(0).toStdString();
+    EXPECT_TRUE(Held["text"] == Texts[1] || Held["text"] == Texts[2])
+        << Rect.Out.value(0).toStdString();
     EXPECT_FALSE(Held.contains("symbols"));
+}
+
+TEST_F(BarcodeScanTest, TheJanFamilyAndCode39sOptions)
+{
+    // 5*3 + 5 + 1*3 + 2 + 3*3 + 4 + 5*3 = 53: check digit 7. The UPC-E
+    // 0 12345 6 stands for the UPC-A 0 12345 0000 6, whose check digit is 5.
+    const auto Made = [](const char* Name, QStringList Zint) {
+        ZintPicture(Zint << "--notext"
+                         << "--scale" << ZintScale(2),
+                    Name);
+        return PicturePath(Name);
+    };
+    const QString Ean8 = Made("scan-ean8.bmp", {"-b", "EANX", "-d", "5512345"});
+    const QString UpcE = Made("scan-upce.bmp", {"-b", "UPCE", "-d", "123456"});
+    // "CODE39" adds up to 75 = 43 + 32: its check character is W. "+H+I" is
+    // "hi" in full ASCII; "+1" stands for nothing.
+    const QString Checked = Made("scan-code39-checked.bmp", {"-b", "CODE39", "-d", "CODE39W"});
+    const QString Ascii = Made("scan-code39-ascii.bmp", {"-b", "CODE39", "-d", "+H+I"});
+    const QString BadPair = Made("scan-code39-bad-pair.bmp", {"-b", "CODE39", "-d", "A+1"});
+    const QString CheckFails = "チェックキャラクタが合いません。";
+    struct {
+        const char* Reason;
+        QStringList Arguments;
+        int Status;
+        QStringList Out;
+    } const Cases[] = {
+        {"JAN's family",
+         {"--tolerant", Ean8, UpcE, Ean},
+         0,
+         {Ean8 + ": 55123457", UpcE + ": 01234565", Ean + ": 4006381333931"}},
+        {"EAN-8 alone",
+         {"--tolerant", "-s", "ean8", Ean8, UpcE},
+         1,
+         {Ean8 + ": 55123457", UpcE + ": JANではありません。"}},
+        {"UPC-E alone",
+         {"--tolerant", "-s", "UPCE", UpcE, Ean},
+         1,
+         {UpcE + ": 01234565", Ean + ": JANではありません。"}},
+        {"EAN-13 alone, exactly", {"-s", "ean13", Ean}, 0, {"4006381333931"}},
+        {"EAN-13 alone, tolerantly",
+         {"--tolerant", "-s", "ean13", Ean8},
+         1,
+         {"JANではありません。"}},
+        {"both families, each named",
+         {"--tolerant", "-s", "any", Ean8, Code39},
+         0,
+         {Ean8 + ": 55123457 (EAN-8)", Code39 + ": SCAN-39 (Code 39)"}},
+        {"a check character", {"-s", "code39", "--code39-check", Checked}, 0, {"CODE39"}},
+        {"the same, tolerantly",
+         {"--tolerant", "-s", "code39", "--code39-check", Checked},
+         0,
+         {"CODE39"}},
+        {"a check character that fails",
+         {"-s", "code39", "--code39-check", Code39},
+         1,
+         {CheckFails}},
+        {"the same, tolerantly",
+         {"--tolerant", "-s", "code39", "--code39-check", Code39},
+         1,
+         {CheckFails}},
+        {"no check character asked for", {"-s", "code39", Checked}, 0, {"CODE39W"}},
+        {"full ASCII", {"-s", "code39", "--code39-full-ascii", Ascii}, 0, {"hi"}},
+        {"full ASCII, tolerantly",
+         {"--tolerant", "-s", "any", "--code39-full-ascii", Ascii},
+         0,
+         {"hi (Code 39)"}},
+        {"no full ASCII asked for", {"-s", "code39", Ascii}, 0, {"+H+I"}},
+        {"a pair that stands for nothing",
+         {"-s", "code39", "--code39-full-ascii", BadPair},
+         1,
+         {"フルアスキーの文字ではありません。"}},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Reason);
+        const TRun Run = Scan(QStringList{"-j", "1"} + Case.Arguments);
+        EXPECT_EQ(Run.Status, Case.Status) << Run.Err.toStdString();
+        EXPECT_EQ(Run.Out, Case.Out);
+    }
+
+    // The shorter kinds are tolerant reading's alone.
+    for (const char* Name : {"ean8", "upce", "any"}) {
+        const TRun Run = Scan({"-s", Name, Ean8});
+        EXPECT_EQ(Run.Status, 2);
+        EXPECT_TRUE(Run.Err.contains("--tolerant")) << Run.Err.toStdString();
+    }
+
+    // JSON names each symbol's kind, and says which of CODE39's options applied.
+    const TRun Json = Scan({"--tolerant", "--json", "-s", "any", "--code39-check", Ean8});
+    ASSERT_EQ(Json.Out.size(), 1);
+    const QJsonObject Object = QJsonDocument::fromJson(Json.Out[0].toUtf8()).object();
+    EXPECT_EQ(Object["symbology"].toString(), "any");
+    EXPECT_EQ(Object["kind"].toString(), "EAN-8");
+    EXPECT_EQ(Object["symbols"].toArray()[0].toObject()["symbology"].toString(), "EAN-8");
+    EXPECT_TRUE(Object["code39Check"].toBool());
+    EXPECT_FALSE(Object["code39FullAscii"].toBool());
+    const QJsonObject Refused =
+        QJsonDocument::fromJson(
+            Scan({"--json", "-s", "code39", "--code39-check", Code39}).Out.value(0).toUtf8())
+            .object();
+    EXPECT_EQ(Refused["reason"].toString(), "code39-check-character");
+    EXPECT_EQ(Refused["message"].toString(), CheckFails);
 }
 
 TEST_F(BarcodeScanTest, EveryOutcomeHasAReasonCodeForScripts)

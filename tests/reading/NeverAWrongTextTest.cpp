@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <set>
 
 namespace {
 
@@ -86,8 +87,8 @@ QImage Photograph(const std::string& Modules, const TPrinting& How, std::mt19937
     std::normal_distribution<double> Noise(0, 3);
     for (int Y = 0; Y < Rows; ++Y)
         for (int X = 0; X < Picture.width(); ++X)
-            Picture.scanLine(Y)[X] = static_cast<std::uint8_t>(
-                std::clamp(std::lround(Row[static_cast<std::size_t>(X)] + Noise(Random)), 0L, 255L));
+            Picture.scanLine(Y)[X] = static_cast<std::uint8_t>(std::clamp(
+                std::lround(Row[static_cast<std::size_t>(X)] + Noise(Random)), 0L, 255L));
     if (How.Jpeg > 0) {
         QBuffer Bytes;
         Bytes.open(QIODevice::WriteOnly);
@@ -153,7 +154,8 @@ TEST(NeverAWrongText, ConfusableDigitsThroughSpreadBlurPerspectiveAndJpeg)
                     for (const int Jpeg : {0, 50}) {
                         const TPrinting How{Module, Spread, Blur, Perspective, Jpeg};
                         for (const auto& Code : Codes) {
-                            const auto Result = ReadWhole(Photograph(JanModules(Code), How, Random));
+                            const auto Result =
+                                ReadWhole(Photograph(JanModules(Code), How, Random));
                             ++Tried;
                             const bool Mild = std::fabs(Spread) < 0.5 && Blur <= 1 && Jpeg == 0;
                             Clean += Mild;
@@ -208,11 +210,47 @@ TEST(NeverAWrongText, RectanglesThatCutTwoSymbolsSideBySide)
                     continue;
                 ++Read;
                 EXPECT_TRUE(Result.Text == First || Result.Text == Second)
-                    << Result.Text << " in " << Left << " to " << Right << " ("
-                    << Describe(How) << ")";
+                    << Result.Text << " in " << Left << " to " << Right << " (" << Describe(How)
+                    << ")";
             }
         std::printf("%s: %d rectangles, %d read\n", Describe(How).c_str(), Tried, Read);
         EXPECT_GT(Read, 0) << "rectangles around a whole symbol read it";
+    }
+}
+
+TEST(NeverAWrongText, RectanglesThatCutTheJanFamily)
+{
+    // An EAN-8, an EAN-13 and a UPC-E side by side: no part of one reads as a
+    // shorter kind. The EAN-13's left half reads as the UPC-E 1 912340 4 (in
+    // number system 1 its parities name check digit 4, which holds for
+    // 1 91234 0000 0), its centre guard and first right digit (3: a bar of
+    // one module, a space of four) as a UPC-E's end guard and quiet zone.
+    const std::string Ean8 = "55123457", Ean13 = "4912340312346", UpcE = "01234565";
+    ASSERT_EQ(JanCheckDigit(Ean13.substr(0, 12)), Ean13.back());
+    const std::string Gap(12, '0');
+    const std::string Modules =
+        Ean8Modules(Ean8) + Gap + JanModules(Ean13) + Gap + UpcEModules(UpcE);
+    std::mt19937 Random(8);
+    // Thin bars widen the spaces, a UPC-E's quiet zone among them.
+    for (const TPrinting& How : {TPrinting{3, 0.3, 1.2, 1, 0}, TPrinting{4, -0.4, 1.5, 1.2, 60},
+                                 TPrinting{3, -0.6, 0.5, 1, 0}}) {
+        const QImage Gray = Photograph(Modules, How, Random);
+        int Read = 0;
+        std::set<std::string> Texts;
+        for (int Left = 0; Left < Gray.width(); Left += 7)
+            for (int Right = Left + 20; Right <= Gray.width(); Right += 11) {
+                const auto Result = ReadRectangle(Gray, {Left, 0, Right, Rows});
+                if (Result.Status != TSelectionRead::TStatus::Decoded)
+                    continue;
+                ++Read;
+                Texts.insert(Result.Text);
+                EXPECT_TRUE(Result.Text == Ean8 || Result.Text == Ean13 || Result.Text == UpcE)
+                    << Result.Text << " in " << Left << " to " << Right << " (" << Describe(How)
+                    << ")";
+            }
+        EXPECT_EQ(Texts, (std::set<std::string>{Ean8, Ean13, UpcE})) << Describe(How);
+        const auto Whole = ReadWhole(Gray);
+        EXPECT_EQ(Whole.Status, TSelectionRead::TStatus::Decoded) << Whole.Text;
     }
 }
 

@@ -27,6 +27,10 @@ struct TSymbol {
 const TSymbol Symbols[] = {
     {"ean", TSymbology::Jan, {"-b", "EANX", "-d", "400638133393"}, "4006381333931"},
     {"code39", TSymbology::Code39, {"-b", "CODE39", "-d", "CODE-39"}, "CODE-39"},
+    // 5*3 + 5 + 1*3 + 2 + 3*3 + 4 + 5*3 = 53: check digit 7.
+    {"ean8", TSymbology::Jan, {"-b", "EANX", "-d", "5512345"}, "55123457"},
+    // 0 12345 6 stands for the UPC-A 0 12345 0000 6, whose check digit is 5.
+    {"upce", TSymbology::Jan, {"-b", "UPCE", "-d", "123456"}, "01234565"},
 };
 
 // What happens to a picture, as ImageMagick arguments; Noise adds Gaussian
@@ -39,8 +43,9 @@ struct TVariant {
     QStringList MergesAtTwo = {};
     double Noise = 0;
     const char* Extension = "png";
-    double Cylinder = 0; // the degrees of a cylinder the picture is wrapped round, seen from the front
-    double Spot = 0;     // how light a spot of light in the middle makes black, 0 to 1
+    double Cylinder =
+        0;           // the degrees of a cylinder the picture is wrapped round, seen from the front
+    double Spot = 0; // how light a spot of light in the middle makes black, 0 to 1
 };
 
 const TVariant Variants[] = {
@@ -51,7 +56,7 @@ const TVariant Variants[] = {
     {"smooth-130", {"-resize", "130%"}},
     {"smooth-150", {"-resize", "150%"}},
     {"smooth-250", {"-resize", "250%"}},
-    {"nearest-70", {"-sample", "70%"}, {"code39"}},
+    {"nearest-70", {"-sample", "70%"}, {"code39", "upce"}},
     {"nearest-90", {"-sample", "90%"}},
     {"nearest-110", {"-sample", "110%"}},
     {"nearest-130", {"-sample", "130%"}},
@@ -59,7 +64,7 @@ const TVariant Variants[] = {
     {"nearest-250", {"-sample", "250%"}},
     {"blur-0.5", {"-gaussian-blur", "0x0.5"}},
     {"blur-1.0", {"-gaussian-blur", "0x1.0"}},
-    {"blur-1.5", {"-gaussian-blur", "0x1.5"}, {"ean", "code39"}},
+    {"blur-1.5", {"-gaussian-blur", "0x1.5"}, {"ean", "code39", "ean8", "upce"}},
     {"jpeg-20", {"-quality", "20"}, {}, 0, "jpg"},
     {"noise-25", {}, {}, 25},
     // Salt and pepper: about 6 % of the pixels set black or white (half of
@@ -106,13 +111,14 @@ QImage OnCylinder(const QImage& Picture, double Degrees)
     const double Half = Degrees / 2 * std::numbers::pi / 180, Width = Source.width();
     for (int X = 0; X < Source.width(); ++X) {
         const double Across = (X + 0.5 - Width / 2) / (Width / 2) * std::sin(Half);
-        const double U = std::clamp((std::asin(Across) + Half) / (2 * Half) * Width - 0.5, 0.0,
-                                    Width - 1);
+        const double U =
+            std::clamp((std::asin(Across) + Half) / (2 * Half) * Width - 0.5, 0.0, Width - 1);
         const int Left = static_cast<int>(U), Right = std::min(Left + 1, Source.width() - 1);
         const double Share = U - Left;
         for (int Y = 0; Y < Source.height(); ++Y) {
-            const int Level = static_cast<int>(std::lround(qGray(Source.pixel(Left, Y)) * (1 - Share) +
-                                                           qGray(Source.pixel(Right, Y)) * Share));
+            const int Level =
+                static_cast<int>(std::lround(qGray(Source.pixel(Left, Y)) * (1 - Share) +
+                                             qGray(Source.pixel(Right, Y)) * Share));
             Wrapped.setPixel(X, Y, qRgb(Level, Level, Level));
         }
     }
@@ -131,7 +137,8 @@ QImage UnderSpot(const QImage& Picture, double Peak)
             const double Distance = std::hypot(X + 0.5 - X0, Y + 0.5 - Y0);
             const double Light = Peak * std::exp(-Distance * Distance / (2 * Radius * Radius));
             const double Level = qGray(Lit.pixel(X, Y)) / 255.0;
-            const int Screened = static_cast<int>(std::lround(255 * (1 - (1 - Level) * (1 - Light))));
+            const int Screened =
+                static_cast<int>(std::lround(255 * (1 - (1 - Level) * (1 - Light))));
             Lit.setPixel(X, Y, qRgb(Screened, Screened, Screened));
         }
     return Lit;
@@ -254,11 +261,12 @@ TEST(TolerantGrid, ReadsTheSymbolInTheMiddleOfOtherMarks)
         Read = ReadWhole(Pair, Symbol.Symbology);
         EXPECT_EQ(Read.Text, Symbol.Text);
         ASSERT_TRUE(Read.Tolerant.has_value());
-        // zint draws an EAN-13 symbol with its quiet zones, a Code 39 without.
+        // zint draws a JAN symbol with its quiet zones (a UPC-E's 16 modules
+        // of its 67), a Code 39 without.
         const int Left = Other.width() + Gap, Right = Left + Bare.width();
         EXPECT_GE(Read.Tolerant->Start, Left - 2);
         EXPECT_LE(Read.Tolerant->End, Right + 2);
-        EXPECT_GE(Read.Tolerant->End - Read.Tolerant->Start, Bare.width() * 4 / 5);
+        EXPECT_GE(Read.Tolerant->End - Read.Tolerant->Start, Bare.width() * 3 / 4);
     }
 }
 
@@ -289,8 +297,7 @@ TEST(TolerantGrid, PicturesWithoutASymbolReadNothing)
         for (int X = 10, Width = 1; X < 390; X += 2 * Width, Width = Width % 6 + 1)
             Painter.fillRect(X, 0, Width, 200, Qt::black);
     }
-    QImage TurnedStripes =
-        Stripes.transformed(QTransform().rotate(30), Qt::SmoothTransformation);
+    QImage TurnedStripes = Stripes.transformed(QTransform().rotate(30), Qt::SmoothTransformation);
     for (const auto* Picture : {&Blank, &Gradient, &Noise, &Text, &Stripes, &TurnedStripes})
         for (const auto Symbology : {TSymbology::Jan, TSymbology::Code39})
             EXPECT_NE(ReadWhole(*Picture, Symbology).Status, TSelectionRead::TStatus::Decoded);

@@ -21,6 +21,11 @@ constexpr std::array<std::string_view, 10> SetC = {"1110010", "1100110", "110110
 constexpr std::array<std::string_view, 10> FirstDigitSets = {"AAAAAA", "AABABB", "AABBAB", "AABBBA",
                                                              "ABAABB", "ABBAAB", "ABBBAA", "ABABAB",
                                                              "ABABBA", "ABBABA"};
+// Which set each UPC-E digit uses in number system 0, by the check digit;
+// number system 1 swaps A and B.
+constexpr std::array<std::string_view, 10> UpcESets = {"BBBAAA", "BBABAA", "BBAABA", "BBAAAB",
+                                                       "BABBAA", "BAABBA", "BAAABB", "BABABA",
+                                                       "BABAAB", "BAABAB"};
 
 // Code 39 patterns: nine elements bar, space, ..., bar; 'w' wide, 'n' narrow.
 struct TCode39Pattern {
@@ -65,6 +70,32 @@ std::string JanModules(std::string_view Digits)
         Modules += SetC[DigitValue(Digits[7 + I])];
     Modules += "101";
     return Modules;
+}
+
+std::string Ean8Modules(std::string_view Digits)
+{
+    if (Digits.size() != 8)
+        throw std::invalid_argument("an EAN-8 symbol has 8 digits");
+    std::string Modules = "101";
+    for (int I = 0; I < 4; ++I)
+        Modules += SetA[DigitValue(Digits[I])];
+    Modules += "01010";
+    for (int I = 4; I < 8; ++I)
+        Modules += SetC[DigitValue(Digits[I])];
+    return Modules + "101";
+}
+
+std::string UpcEModules(std::string_view Digits)
+{
+    if (Digits.size() != 8 || (Digits[0] != '0' && Digits[0] != '1'))
+        throw std::invalid_argument("a UPC-E symbol has 8 digits, the first 0 or 1");
+    const auto Sets = UpcESets[DigitValue(Digits[7])];
+    std::string Modules = "101";
+    for (int I = 0; I < 6; ++I) {
+        const bool A = (Sets[I] == 'A') == (Digits[0] == '0');
+        Modules += A ? SetA[DigitValue(Digits[1 + I])] : SetB[DigitValue(Digits[1 + I])];
+    }
+    return Modules + "010101";
 }
 
 TRuns RunsOfModules(std::string_view Modules, int Scale)

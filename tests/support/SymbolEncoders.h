@@ -17,6 +17,13 @@ using TRuns = std::vector<int>; // run widths, the first a bar
 // The 95 modules of an EAN-13 symbol ('1' dark, '0' light), guards included.
 std::string JanModules(std::string_view ThirteenDigits);
 
+// The 67 modules of an EAN-8 symbol, guards included.
+std::string Ean8Modules(std::string_view EightDigits);
+
+// The 51 modules of a UPC-E symbol of eight digits (number system 0 or 1, six
+// digits, check digit), its guards included.
+std::string UpcEModules(std::string_view EightDigits);
+
 // The widths of the runs of equal characters in a module string, times Scale.
 TRuns RunsOfModules(std::string_view Modules, int Scale = 1);
 
