@@ -48,7 +48,7 @@ run: programs
 
 # Tolerant reading of real pictures: read correctly, wrong and not read, per
 # folder, beside what the peers read.
-CORPUS ?= ../shared/real-pictures
+CORPUS ?= ../shared/real-pictures ../shared/real-pictures-jan-family
 corpus: build
 	scripts/corpus --scan $(BUILD_DIR)/cli/barcode-scan $(CORPUS)
 

@@ -8,6 +8,7 @@
 #include "cli/Workers.h"
 #include "decode/Code39Options.h"
 #include "decode/Explain.h"
+#include "decode/JanMeaning.h"
 #include "decode/ReadBarcode.h"
 #include "pictures/OpenPicture.h"
 #include "reading/ReadSelection.h"
@@ -26,6 +27,7 @@
 #include <optional>
 #include <sched.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -79,7 +81,8 @@ const TOptionDefinition OptionDefinitions[] = {
     {'r', "rect", "L,T,R,B", "The selection in the picture's pixels (default: the whole picture)."},
     {0, "row", "Y", "Short for --rect 0,Y,width,Y."},
     {0, "json", nullptr, "One JSON object per file."},
-    {0, "explain", nullptr, "Show the run widths and how they were read."},
+    {0, "explain", nullptr,
+     "Show the run widths and how they were read, then what each JAN text's digits mean."},
     {0, "tolerant", nullptr,
      "Read photographs and scans: many rows of the rectangle, then its columns, in both "
      "directions, a symbol anywhere in them; a text must be read the same on two rows. "
@@ -273,8 +276,48 @@ void ApplyCode39Options(const TOptions& Options, TSelectionRead& Read)
     Read.Tolerant.reset();
 }
 
+// What the digits of Text, a decoded symbol of Kind, mean: its prefix and use,
+// and its ISBN-10, classification and price where it has them. Nothing for a
+// Code 39 symbol.
+std::optional<TJsonObject> MeaningJson(TSymbolKind Kind, std::string_view Text)
+{
+    const TJanMeaning Meaning = DescribeSymbol(Kind, Text);
+    if (Meaning.Use.empty())
+        return std::nullopt;
+    TJsonObject Object;
+    Object.Set("prefix", Meaning.Prefix);
+    Object.Set("use", Meaning.Use);
+    const std::pair<const char*, const std::string&> Optional[] = {
+        {"isbn10", Meaning.Isbn10},
+        {"classification", Meaning.Classification},
+        {"price", Meaning.Price},
+    };
+    for (const auto& [Name, Value] : Optional)
+        if (!Value.empty())
+            Object.Set(Name, Value);
+    return Object;
+}
+
+// The lines of --explain that say what Text, a decoded symbol of Kind, means,
+// under a line that names it; none for a Code 39 symbol.
+void AddMeaningLines(TSymbolKind Kind, const std::string& Text, std::vector<std::string>& Lines)
+{
+    const TJanMeaning Meaning = DescribeSymbol(Kind, Text);
+    if (Meaning.Use.empty())
+        return;
+    Lines.push_back("meaning of " + Text);
+    Lines.push_back("  prefix" + (Meaning.Prefix.empty() ? "" : " " + Meaning.Prefix) + ": " +
+                    Meaning.Use);
+    if (!Meaning.Isbn10.empty())
+        Lines.push_back("  ISBN-10: " + Meaning.Isbn10);
+    if (!Meaning.Classification.empty())
+        Lines.push_back("  classification: " + Meaning.Classification);
+    if (!Meaning.Price.empty())
+        Lines.push_back("  price before tax: " + Meaning.Price);
+}
+
 // One symbol of a picture: its text, the rectangle it lies in, the rows or
-// columns that read it, and its direction.
+// columns that read it, its direction, and what its digits mean.
 TJsonObject JsonOf(const TFoundSymbol& Symbol)
 {
     const TTolerantFind& Find = Symbol.Find;
@@ -286,11 +329,15 @@ TJsonObject JsonOf(const TFoundSymbol& Symbol)
     TJsonObject Object;
     Object.Set("text", Symbol.Text);
     Object.Set("symbology", SymbolKindName(Find.Kind, Symbol.Text));
+    if (!Find.AddOn.empty())
+        Object.Set("addOn", Find.AddOn);
     Object.Set("place", Place);
     if (Find.Angle == 0 || Find.Angle == 90)
         Object.Set(Find.FromColumns ? "columns" : "rows", Find.Lines);
     Object.Set("direction", Direction(Find));
     Object.Set("inverted", Find.Inverted);
+    if (const auto Meaning = MeaningJson(Find.Kind, Symbol.Text))
+        Object.Set("meaning", *Meaning);
     return Object;
 }
 
@@ -302,8 +349,11 @@ TJsonObject JsonOf(const std::string& File, const TOptions& Options, const TSele
     Object.Set("ok", Ok);
     Object.Set(Ok ? "text" : "message", Read.Text);
     Object.Set("symbology", Options.SymbologyName);
-    if (Ok)
+    if (Ok) {
         Object.Set("kind", SymbolKindName(KindRead(Options, Read), Read.Text));
+        if (const auto Meaning = MeaningJson(KindRead(Options, Read), Read.Text))
+            Object.Set("meaning", *Meaning);
+    }
     if (Options.Code39.Check || Options.Code39.FullAscii) {
         Object.Set("code39Check", Options.Code39.Check);
         Object.Set("code39FullAscii", Options.Code39.FullAscii);
@@ -328,6 +378,8 @@ TJsonObject JsonOf(const std::string& File, const TOptions& Options, const TSele
             Object.Set("symbolRight", Find.Place.Right);
             Object.Set("symbolBottom", Find.Place.Bottom);
         }
+        if (!Find.AddOn.empty())
+            Object.Set("addOn", Find.AddOn);
         Object.Set("reversed", Find.Reversed);
         Object.Set("inverted", Find.Inverted);
         Object.Set("fromColumns", Find.FromColumns);
@@ -504,9 +556,8 @@ TFileReport ReadFile(const std::string& File, const TOptions& Options, TReaders&
                           Read.Reason);
 
     TFileReport Report;
-    const auto Explained = Options.Explain
-                               ? Explanation(Options, Readers, Rows, Selection, Read.Row)
-                               : std::vector<std::string>();
+    auto Explained = Options.Explain ? Explanation(Options, Readers, Rows, Selection, Read.Row)
+                                     : std::vector<std::string>();
     if (Options.Json) {
         TJsonObject Object = JsonOf(File, Options, Read);
         if (Options.Explain)
@@ -524,6 +575,13 @@ TFileReport ReadFile(const std::string& File, const TOptions& Options, TReaders&
                               (Named ? std::string(" (") +
                                            SymbolKindName(Symbol.Find.Kind, Symbol.Text) + ")"
                                      : std::string()));
+        // Then what each text read means: JSON tells it in its own members.
+        if (Options.Explain && Read.Status == TSelectionRead::TStatus::Decoded) {
+            if (Read.Symbols.empty())
+                AddMeaningLines(KindRead(Options, Read), Read.Text, Explained);
+            for (const auto& Symbol : Read.Symbols)
+                AddMeaningLines(Symbol.Find.Kind, Symbol.Text, Explained);
+        }
         for (const auto& Line : Explained)
             Print(Report, "  " + Line);
     }

@@ -159,3 +159,45 @@ TJanMeaning DescribeJan(std::string_view Digits)
         return Unknown();
     }
 }
+
+std::string UpcAOfUpcE(std::string_view UpcE)
+{
+    if (UpcE.size() != 8 || !AllDigits(UpcE))
+        return {};
+    const std::string_view D = UpcE.substr(1, 6);
+    std::string Body;
+    switch (D[5]) {
+    case '0':
+    case '1':
+    case '2': // the maker's number begins d1 d2 d6, the item's ends d3 d4 d5
+        Body = std::string(D.substr(0, 2)) + D[5] + "0000" + std::string(D.substr(2, 3));
+        break;
+    case '3':
+        Body = std::string(D.substr(0, 3)) + "00000" + std::string(D.substr(3, 2));
+        break;
+    case '4':
+        Body = std::string(D.substr(0, 4)) + "00000" + D[4];
+        break;
+    default: // 5 to 9: the maker's number is d1 to d5, the item's ends d6
+        Body = std::string(D.substr(0, 5)) + "0000" + D[5];
+        break;
+    }
+    return UpcE[0] + Body + UpcE[7];
+}
+
+TJanMeaning DescribeSymbol(TSymbolKind Kind, std::string_view Text)
+{
+    if (Kind == TSymbolKind::Code39)
+        return {};
+    // The add-on after the space: 2 or 5 digits.
+    if (const auto Space = Text.find(' '); Space != std::string_view::npos) {
+        const std::string_view AddOn = Text.substr(Space + 1);
+        if ((AddOn.size() != 2 && AddOn.size() != 5) || !AllDigits(AddOn))
+            return Unknown();
+        Text = Text.substr(0, Space);
+    }
+    const std::size_t Length = Kind == TSymbolKind::Ean13 ? 13 : 8;
+    if (Text.size() != Length || !AllDigits(Text))
+        return Unknown();
+    return DescribeJan(Kind == TSymbolKind::UpcE ? UpcAOfUpcE(Text) : std::string(Text));
+}

@@ -1,15 +1,17 @@
 #pragma once
 
-// What the digits of a JAN (EAN-13, EAN-8) or UPC-A text mean: who gave out the
+// What the digits of a JAN (EAN-13, EAN-8, UPC-E) or UPC-A text mean: who gave out the
 // number or what kind of number it is, the ISBN-10 of a book, and the class and
-// price of a Japanese book's second symbol. It only describes a text already read
-// and check-digit-verified; the text itself is never changed.
+// price of a Japanese book's second symbol. It only describes a text already read;
+// the text itself is never changed.
 //
 // Sources: the list of GS1 prefixes that GS1 Global Office publishes with the
 // GS1 system's general rules; the International ISBN Agency's rules for the
 // ISBN-10 check digit and the publisher ranges of registration group 4 (Japan);
 // the 書籍JANコード of the Japan Publishing Organization for Information
 // Infrastructure Development (JPO).
+
+#include "decode/ReadBarcode.h"
 
 #include <array>
 #include <string>
@@ -197,7 +199,8 @@ struct TJanMeaning {
     // Japanese book's second symbol. Empty when the use is unknown.
     std::string Prefix;
     // Who gave out the number or what kind of number it is, in words; UnknownPrefix
-    // for a prefix unassigned or held back, and for a text that is no JAN.
+    // for a prefix unassigned or held back, and for a text that is no JAN. Empty
+    // only for a Code 39 symbol (DescribeSymbol), whose text has no such meaning.
     std::string Use;
     // For 978 only: the book's ISBN-10, the nine digits after 978 and their own
     // check digit (0 to 9 or X), computed afresh. In group 4 (Japan) hyphens follow
@@ -223,3 +226,21 @@ struct TJanMeaning {
 // Anything else, or any character other than 0 to 9, gives the unknown use and
 // every other member empty.
 TJanMeaning DescribeJan(std::string_view Digits);
+
+// The 12-digit UPC-A that UpcE, the eight digits a UPC-E symbol prints (number
+// system, six digits, check digit), stands for: the number system, the six
+// digits d1 to d6 spread out by d6 (0 to 2: d1 d2 d6 0000 d3 d4 d5; 3: d1 d2 d3
+// 00000 d4 d5; 4: d1 d2 d3 d4 00000 d5; 5 to 9: d1 d2 d3 d4 d5 0000 d6), the
+// check digit. Anything but eight digits gives an empty text.
+std::string UpcAOfUpcE(std::string_view UpcE);
+
+// Describes Text, a symbol of Kind as a reader gives it: an EAN-13 (13 digits) or
+// an EAN-8 (8) as DescribeJan does; a UPC-E (8: number system, six digits, check
+// digit) as the UPC-A it stands for (UpcAOfUpcE), its Prefix the number system.
+// A text that ends in a space and a 2- or 5-digit add-on is described by the
+// digits before the space; the add-on itself is not described. Digits of another
+// number than the kind's, any character but 0 to 9 outside that one space, or an
+// add-on of another length give the unknown use and every other member empty. A
+// Code 39 symbol's text carries no number to describe: every member empty, Use
+// too.
+TJanMeaning DescribeSymbol(TSymbolKind Kind, std::string_view Text);

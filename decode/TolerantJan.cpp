@@ -345,6 +345,131 @@ bool CheckDigitHolds(std::string_view Digits)
            JanCheckDigitIsValid(std::string(13 - Digits.size(), '0') + std::string(Digits));
 }
 
+// ---------------------------------------------------------------- add-ons
+
+// A 2- or 5-digit add-on follows a symbol after a gap: a guard (bar, space,
+// bar of 1, 1 and 2 modules), then digits of the odd and even sets with a
+// separator (space, bar of one module each) between two, and a quiet zone.
+struct TAddOnLayout {
+    std::int32_t Digits;
+    std::int32_t Runs;
+    float Modules;
+};
+constexpr std::int32_t AddOnGuardRuns = 3, SeparatorRuns = 2;
+constexpr float AddOnGuardModules = 4, SeparatorModules = 2;
+constexpr TAddOnLayout AddOnLayout(std::int32_t Digits)
+{
+    return {Digits, AddOnGuardRuns + Digits * DigitRuns + (Digits - 1) * SeparatorRuns,
+            AddOnGuardModules + static_cast<float>(Digits) * DigitModules +
+                static_cast<float>(Digits - 1) * SeparatorModules};
+}
+// The longer first: the first two digits of five would pass for an add-on of
+// two but for the quiet zone.
+constexpr std::array<TAddOnLayout, 2> AddOnLayouts = {AddOnLayout(5), AddOnLayout(2)};
+static_assert(AddOnLayouts[0].Runs == 31 && AddOnLayouts[0].Modules == 47);
+static_assert(AddOnLayouts[1].Runs == 13 && AddOnLayouts[1].Modules == 20);
+
+// The gap between a symbol and its add-on, in the symbol's modules: 7 to 12
+// printed (zint leaves 7), a little more or less as ink spreads and a
+// picture blurs.
+constexpr float AddOnGapLow = 5, AddOnGapHigh = 14;
+// The add-on's own module against the symbol's at its right end.
+constexpr float AddOnModuleLow = 0.8f, AddOnModuleHigh = 1.25f;
+// Light after the add-on, in modules; printed, 5.
+constexpr float AddOnQuietZone = 4;
+
+// The parities (0 odd, 1 even) of a 5-digit add-on's digits, by its check
+// value: 3 times the sum of the odd-placed digits and 9 times the even-placed,
+// modulo 10. A 2-digit add-on's parities spell its value modulo 4 in binary.
+inline constexpr std::array<std::array<std::int32_t, 5>, 10> AddOn5Parity = {{
+    {1, 1, 0, 0, 0},
+    {1, 0, 1, 0, 0},
+    {1, 0, 0, 1, 0},
+    {1, 0, 0, 0, 1},
+    {0, 1, 1, 0, 0},
+    {0, 0, 1, 1, 0},
+    {0, 0, 0, 1, 1},
+    {0, 1, 0, 1, 0},
+    {0, 1, 0, 0, 1},
+    {0, 0, 1, 0, 1},
+}};
+
+// The runs of an add-on of Digits, from its guard's first bar to its last bar.
+std::int32_t AddOnRuns(const std::string& Digits)
+{
+    return AddOnLayout(static_cast<std::int32_t>(Digits.size())).Runs;
+}
+
+bool AddOnParitiesHold(const std::string& Digits, const std::array<std::int32_t, 5>& Parity)
+{
+    const auto Value = [&](std::size_t I) { return Digits[I] - '0'; };
+    if (Digits.size() == 2) {
+        const int Modulo = (Value(0) * 10 + Value(1)) % 4;
+        return Parity[0] == Modulo / 2 && Parity[1] == Modulo % 2;
+    }
+    const int Check = (3 * (Value(0) + Value(2) + Value(4)) + 9 * (Value(1) + Value(3))) % 10;
+    return std::equal(Parity.begin(), Parity.end(), AddOn5Parity[Check].begin());
+}
+
+// The add-on whose gap is run Gap of Row, after a symbol whose modules end
+// Module pixels wide with ink spread Spread (in modules); empty when none
+// reads: its gap, guard, separators, digits, parities and quiet zone must all
+// pass.
+std::string ReadAddOn(const TEdgeRow& Row, std::int32_t Gap, float Module, float Spread)
+{
+    const float GapModules = Row.RunWidth(Gap) / Module;
+    if (!(GapModules >= AddOnGapLow && GapModules <= AddOnGapHigh))
+        return {};
+    const std::int32_t First = Gap + 1; // the guard's first bar
+    for (const TAddOnLayout& Layout : AddOnLayouts) {
+        const std::int32_t Last = First + Layout.Runs - 1;
+        if (Last + 1 >= Row.RunCount())
+            continue;
+        const float Own = (Row.RunEnd(Last) - Row.RunStart(First)) / Layout.Modules;
+        if (!(Own >= AddOnModuleLow * Module && Own <= AddOnModuleHigh * Module) ||
+            Row.RunWidth(Last + 1) < AddOnQuietZone * Own)
+            continue;
+        // Each element of a guard or separator against the modules it should span.
+        const auto Fits = [&](std::int32_t Run, float Modules) {
+            const float Corrected =
+                (Row.RunWidth(Run) + (Run % 2 == 1 ? -2 : 2) * Spread * Own) / Own / Modules;
+            return Corrected >= GuardElementLow && Corrected <= GuardElementHigh;
+        };
+        if (!Fits(First, 1) || !Fits(First + 1, 1) || !Fits(First + 2, 2))
+            continue;
+        std::string Digits;
+        std::array<std::int32_t, 5> Parity{};
+        std::int32_t Run = First + AddOnGuardRuns;
+        for (std::int32_t Digit = 0; Digit < Layout.Digits; ++Digit) {
+            if (Digit > 0) {
+                if (!Fits(Run, 1) || !Fits(Run + 1, 1))
+                    break;
+                Run += SeparatorRuns;
+            }
+            std::array<float, 4> Widths{}, Corrected{};
+            for (std::int32_t I = 0; I < DigitRuns; ++I) {
+                Widths[I] = Row.RunWidth(Run + I);
+                Corrected[I] =
+                    std::max(Widths[I] + ((Run + I) % 2 == 1 ? -2 : 2) * Spread * Own, 0.0f);
+            }
+            const float Share =
+                (Widths[0] + Widths[1] + Widths[2] + Widths[3]) / (DigitModules * Own);
+            const TDigitMatch Match = Share >= DigitWidthLow && Share <= DigitWidthHigh
+                                          ? MatchDigit(Widths, Corrected, LeftPatterns, false)
+                                          : TDigitMatch{};
+            if (!Match.Pattern)
+                break;
+            Digits += DigitChar(Match.Pattern->Digit);
+            Parity[static_cast<std::size_t>(Digit)] = Match.Pattern->Parity;
+            Run += DigitRuns;
+        }
+        if (static_cast<std::int32_t>(Digits.size()) == Layout.Digits &&
+            AddOnParitiesHold(Digits, Parity))
+            return Digits;
+    }
+    return {};
+}
+
 // ---------------------------------------------------------------- attempts
 
 // One attempt to read a symbol of Layout's kind whose left guard begins with
@@ -419,6 +544,10 @@ class TJanAttempt {
             return Trace.Fail(TRowStop::LeftQuietZone);
         Trace.Read();
         Symbol = {Text, Left, Right, false, false, FLayout.Kind};
+        Symbol.AddOn = ReadAddOn(FRow, FFirst + FLayout.Runs, ModuleAt(FLayout.Modules), FSpread);
+        if (!Symbol.AddOn.empty())
+            // The gap is run FFirst + FLayout.Runs; the add-on's last bar ends it.
+            Symbol.Right = FRow.RunEnd(FFirst + FLayout.Runs + AddOnRuns(Symbol.AddOn));
         return true;
     }
 

@@ -13,13 +13,15 @@
 #include <vector>
 
 // A symbol found on a row. Left and Right are its outer edges (the first and
-// the last bar's) in the row's coordinates, whichever way it was read.
+// the last bar's, its add-on's included) in the row's coordinates, whichever
+// way it was read.
 struct TRowSymbol {
     std::string Text;
     float Left = 0, Right = 0;
     bool Reversed = false; // read right to left: the symbol is upside down
     bool Inverted = false; // printed light on dark
     TSymbolKind Kind = TSymbolKind::Ean13;
+    std::string AddOn; // the digits of a JAN symbol's add-on, 2 or 5; empty without one
 };
 
 // The test that stopped an attempt to read a symbol, in the order an attempt

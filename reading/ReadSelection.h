@@ -41,6 +41,7 @@ struct TTolerantFind {
     std::int32_t Angle = 0;
     TRect Place{}; // the picture's pixels the symbol covers, as far as the lines saw it
     TSymbolKind Kind = TSymbolKind::Ean13;
+    std::string AddOn; // a JAN symbol's add-on, 2 or 5 digits, where one was read
 };
 
 // A symbol a tolerant read found, and where.

@@ -47,6 +47,11 @@ constexpr std::int32_t AngleStep = 15;
 // symbol to look further for.
 constexpr std::size_t MaxUnread = 64;
 constexpr std::int64_t AngledLinesPerSelection = 24;
+// Lines a step apart cross a symbol up to half a step from square; a symbol
+// found so is read again at these angles beside, where lines that cross it
+// nearer square read more of it: an add-on, whose bars stand lower than the
+// symbol's, beside it.
+constexpr std::array<std::int32_t, 4> NearAngles = {-10, -5, 5, 10};
 constexpr double AngledLineSpacing = 48;
 
 // Visits First .. Last (inclusive) from Middle outward, before and after in
@@ -182,14 +187,32 @@ void TTolerantReader::ForgetCandidates()
     FLongest = 0;
 }
 
+void TTolerantReader::CountAddOn(TCandidate& Candidate, const std::string& AddOn)
+{
+    if (AddOn.empty())
+        return;
+    const auto Known = std::ranges::find(Candidate.AddOns, AddOn, [](const auto& Counted) {
+        return std::string_view(Counted.first);
+    });
+    if (Known != Candidate.AddOns.end())
+        ++Known->second;
+    else
+        Candidate.AddOns.emplace_back(AddOn, 1);
+}
+
 void TTolerantReader::Add(const TRowSymbol& Symbol, float Start, float End, std::int32_t Line)
 {
     const bool Known = AnyOverlapping(Start, End, [&](std::uint32_t Index) {
         TCandidate& Candidate = FCandidates[Index];
         if (Candidate.Text != Symbol.Text)
             return false;
-        if (Candidate.Lines.back() != Line)
+        if (Candidate.Lines.back() != Line) {
             Candidate.Lines.push_back(Line);
+            CountAddOn(Candidate, Symbol.AddOn);
+        }
+        // Lines that read its add-on reach further.
+        Candidate.End = std::max(Candidate.End, End);
+        FLongest = std::max(FLongest, Candidate.End - Candidate.Start);
         return true;
     });
     if (Known)
@@ -204,6 +227,8 @@ void TTolerantReader::Add(const TRowSymbol& Symbol, float Start, float End, std:
     Added.Inverted = Symbol.Inverted;
     Added.Kind = Symbol.Kind;
     Added.Lines.assign(1, Line);
+    Added.AddOns.clear();
+    CountAddOn(Added, Symbol.AddOn);
     const auto Place = std::ranges::upper_bound(
         FByStart, Start, {}, [&](std::uint32_t Index) { return FCandidates[Index].Start; });
     FByStart.insert(Place, static_cast<std::uint32_t>(FCandidateCount));
@@ -445,21 +470,34 @@ const TTolerantReader::TCandidate* TTolerantReader::Search(const TLineSource& Li
 bool TTolerantReader::KeepAll(std::size_t Needed, const TLineSource& Lines,
                               TSelectionRead& Result) const
 {
+    // Places that overlap, or lie closer than a quarter of their extent: the
+    // lines that read a symbol may come in bands apart, as noise allows.
     const auto Overlap = [](const TRect& A, const TRect& B) {
-        return A.Left < B.Right && B.Left < A.Right && A.Top < B.Bottom && B.Top < A.Bottom;
+        const std::int64_t Reach =
+            std::max({A.Right - A.Left, A.Bottom - A.Top, B.Right - B.Left, B.Bottom - B.Top}) / 4;
+        return A.Left < B.Right + Reach && B.Left < A.Right + Reach && A.Top < B.Bottom + Reach &&
+               B.Top < A.Bottom + Reach;
     };
     bool Kept = false;
     for (const auto& Candidate : Candidates()) {
         if (!Counts(Candidate, Needed))
             continue;
-        TFoundSymbol Symbol{Candidate.Text, {}};
-        Describe(Candidate, Lines, Symbol.Find);
-        // The same symbol read along lines of another kind is kept once.
-        if (std::ranges::any_of(Result.Symbols, [&](const TFoundSymbol& Known) {
-                return Known.Text == Symbol.Text && Overlap(Known.Find.Place, Symbol.Find.Place);
-            }))
+        TFoundSymbol Symbol{TextOf(Candidate, Needed), {}};
+        Describe(Candidate, Needed, Lines, Symbol.Find);
+        // The same symbol read along lines of another kind is kept once, with
+        // its add-on where any kind of line read one.
+        const auto Known = std::ranges::find_if(Result.Symbols, [&](const TFoundSymbol& Known) {
+            return Known.Text.starts_with(Candidate.Text) &&
+                   Known.Text.size() - Known.Find.AddOn.size() ==
+                       Candidate.Text.size() + !Known.Find.AddOn.empty() &&
+                   Overlap(Known.Find.Place, Symbol.Find.Place);
+        });
+        if (Known == Result.Symbols.end())
+            Result.Symbols.push_back(std::move(Symbol));
+        else if (Known->Find.AddOn.empty() && !Symbol.Find.AddOn.empty())
+            *Known = std::move(Symbol);
+        else
             continue;
-        Result.Symbols.push_back(std::move(Symbol));
         Kept = true;
     }
     return Kept;
@@ -503,9 +541,66 @@ void TTolerantReader::OrderSymbols(std::vector<TFoundSymbol>& Symbols)
     }
 }
 
-void TTolerantReader::Describe(const TCandidate& Candidate, const TLineSource& Lines,
-                               TTolerantFind& Find)
+bool TTolerantReader::HoldColumns(const TPixelRows& Picture, const TRect& Held)
 {
+    const std::int64_t Width = Held.Right - Held.Left, Height = Held.Bottom - Held.Top;
+    if (FColumnsHeld)
+        return true;
+    if (Height < MinColumnLength || Width * Height > MaxColumnPixels)
+        return false;
+    FColumns.resize(static_cast<std::size_t>(Width * Height));
+    for (std::int32_t Y = Held.Top; Y < Held.Bottom; ++Y) {
+        const std::uint8_t* Gray = GrayOfRow(Picture, Y, Held.Left, Held.Right);
+        for (std::int64_t X = 0; X < Width; ++X)
+            FColumns[static_cast<std::size_t>(X * Height + Y - Held.Top)] = Gray[X];
+    }
+    FColumnsHeld = true;
+    return true;
+}
+
+void TTolerantReader::ReadNearAngle(std::int32_t Angle, const TRect& Held,
+                                    const TPixelRows& Picture, TSymbolKinds Kinds,
+                                    const TTolerantOptions& Options, TSelectionRead& Result)
+{
+    if (!Options.Angles || !HoldColumns(Picture, Held))
+        return;
+    for (const std::int32_t Near : NearAngles) {
+        const TLineSource Lines = AngledLines((Angle + Near + 180) % 180, Held, Picture);
+        if (Search(Lines, 2, Kinds, Options))
+            KeepAll(2, Lines, Result);
+    }
+}
+
+bool TTolerantReader::AnyAddOnUnsure(std::size_t Needed) const
+{
+    return std::ranges::any_of(Candidates(), [&](const TCandidate& Candidate) {
+        return Counts(Candidate, Needed) && !Candidate.AddOns.empty() &&
+               AgreedAddOn(Candidate, Needed).empty();
+    });
+}
+
+std::string_view TTolerantReader::AgreedAddOn(const TCandidate& Candidate, std::size_t Needed)
+{
+    const auto Most = std::ranges::max_element(Candidate.AddOns, {},
+                                               [](const auto& AddOn) { return AddOn.second; });
+    if (Most == Candidate.AddOns.end() || Most->second < Needed)
+        return {};
+    for (const auto& Other : Candidate.AddOns)
+        if (&Other != &*Most && 4 * Other.second >= Most->second)
+            return {};
+    return Most->first;
+}
+
+std::string TTolerantReader::TextOf(const TCandidate& Candidate, std::size_t Needed)
+{
+    const std::string_view AddOn = AgreedAddOn(Candidate, Needed);
+    return AddOn.empty() ? Candidate.Text : Candidate.Text + ' ' + std::string(AddOn);
+}
+
+void TTolerantReader::Describe(const TCandidate& Candidate, std::size_t Needed,
+                               const TLineSource& Lines, TTolerantFind& Find)
+{
+    Find.AddOn.assign(AgreedAddOn(Candidate, Needed));
     Find.FromColumns = Lines.FromColumns;
     Find.Angle = Lines.Angle;
     Find.Reversed = Candidate.Reversed;
@@ -549,6 +644,7 @@ void TTolerantReader::Read(const TPixelRows& Picture, const TRect& Selection, TS
                            const TTolerantOptions& Options, TSelectionRead& Result)
 {
     ForgetCandidates();
+    FColumnsHeld = false;
     FDisagreed = false;
     FAnyRead = false;
     FTrace = {};
@@ -580,13 +676,21 @@ void TTolerantReader::Read(const TPixelRows& Picture, const TRect& Selection, TS
     // every one is gathered instead, and true only when no line saw a symbol
     // that none read, which the next kind of line may read.
     bool Gathered = false;
+    const TSymbolKinds Kinds = Options.Kinds ? Options.Kinds : KindsOf(Symbology);
+    // The rows and columns of the picture that the selection holds.
+    const TRect Held = {Left, static_cast<std::int32_t>(Top), Right,
+                        static_cast<std::int32_t>(std::max(Top, Bottom + 1))};
     const auto Found = [&](const TCandidate& Best, std::size_t Needed, const TLineSource& Lines) {
         if (Options.All) {
             Gathered = KeepAll(Needed, Lines, Result) || Gathered;
-            return !AnyUnread(Lines, Needed);
+            const bool Unread = AnyUnread(Lines, Needed);
+            // Lines that cross a symbol aslant may miss its add-on.
+            if (Lines.Angle % 90 != 0 || AnyAddOnUnsure(Needed))
+                ReadNearAngle(Lines.Angle, Held, Picture, Kinds, Options, Result);
+            return !Unread;
         }
-        Decoded(Best.Text);
-        Describe(Best, Lines, *Result.Tolerant);
+        Decoded(TextOf(Best, Needed));
+        Describe(Best, Needed, Lines, *Result.Tolerant);
         return true;
     };
     // The symbols gathered as the result, the first of them top to bottom,
@@ -602,7 +706,6 @@ void TTolerantReader::Read(const TPixelRows& Picture, const TRect& Selection, TS
     Result.Symbols.clear();
     FUnread.clear();
 
-    const TSymbolKinds Kinds = Options.Kinds ? Options.Kinds : KindsOf(Symbology);
     const bool Searchable =
         Right > Left && Middle >= Top && Middle <= Bottom && Middle <= INT32_MAX;
     try {
@@ -635,15 +738,8 @@ void TTolerantReader::Read(const TPixelRows& Picture, const TRect& Selection, TS
                 }
             }
 
-            const std::int64_t Width = Right - Left, Height = Bottom - Top + 1;
-            if (Options.Columns && Height >= MinColumnLength && Width * Height <= MaxColumnPixels) {
-                FColumns.resize(static_cast<std::size_t>(Width * Height));
-                for (std::int64_t Y = Top; Y <= Bottom; ++Y) {
-                    const std::uint8_t* Gray =
-                        GrayOfRow(Picture, static_cast<std::int32_t>(Y), Left, Right);
-                    for (std::int64_t X = 0; X < Width; ++X)
-                        FColumns[static_cast<std::size_t>(X * Height + Y - Top)] = Gray[X];
-                }
+            const std::int64_t Height = Bottom - Top + 1;
+            if (Options.Columns && HoldColumns(Picture, Held)) {
                 TLineSource Columns;
                 Columns.Angle = 90;
                 Columns.Count = LinesPerSelection;
@@ -661,8 +757,6 @@ void TTolerantReader::Read(const TPixelRows& Picture, const TRect& Selection, TS
                     return;
                 }
                 if (Options.Angles) {
-                    const TRect Held = {Left, static_cast<std::int32_t>(Top), Right,
-                                        static_cast<std::int32_t>(Bottom + 1)};
                     for (std::int32_t Angle = AngleStep; Angle < 180; Angle += AngleStep) {
                         if (Angle == 90)
                             continue;

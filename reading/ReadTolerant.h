@@ -77,6 +77,8 @@ class TTolerantReader {
         bool Reversed, Inverted;
         TSymbolKind Kind;
         std::vector<std::int32_t> Lines; // that read it, in reading order
+        // The add-ons read after it, each with how many of Lines read it.
+        std::vector<std::pair<std::string, std::uint32_t>> AddOns;
     };
 
     struct TLineEnds {
@@ -131,6 +133,17 @@ class TTolerantReader {
     const TCandidate* Search(const TLineSource& Lines, std::size_t Needed, TSymbolKinds Kinds,
                              const TTolerantOptions& Options);
     void Add(const TRowSymbol& Symbol, float Start, float End, std::int32_t Line);
+    static void CountAddOn(TCandidate& Candidate, const std::string& AddOn);
+    // Copies the gray levels of Held into FColumns, column by column, unless
+    // they are there already; false when Held is too short or too large for
+    // its columns to be read.
+    bool HoldColumns(const TPixelRows& Picture, const TRect& Held);
+    // Whether a candidate that counts saw an add-on that does not.
+    bool AnyAddOnUnsure(std::size_t Needed) const;
+    // With Options.Angles, the symbols that lines at angles beside Angle read
+    // in Held, kept into Result as by KeepAll.
+    void ReadNearAngle(std::int32_t Angle, const TRect& Held, const TPixelRows& Picture,
+                       TSymbolKinds Kinds, const TTolerantOptions& Options, TSelectionRead& Result);
     std::span<const TCandidate> Candidates() const { return {FCandidates.data(), FCandidateCount}; }
     // Calls Visit(Index) for every candidate whose extent overlaps Start ..
     // End, in the order of their starts, until Visit returns true; whether one
@@ -151,12 +164,19 @@ class TTolerantReader {
     bool AnyUnread(const TLineSource& Lines, std::size_t Needed) const;
     // Top to bottom; symbols whose heights overlap, left to right.
     static void OrderSymbols(std::vector<TFoundSymbol>& Symbols);
-    // Where Candidate lies, into Find, reusing what it holds.
-    static void Describe(const TCandidate& Candidate, const TLineSource& Lines,
+    // Where Candidate lies and the add-on that counts, into Find, reusing
+    // what it holds.
+    static void Describe(const TCandidate& Candidate, std::size_t Needed, const TLineSource& Lines,
                          TTolerantFind& Find);
+    // The candidate's text, and its add-on after a space where one counts:
+    // read on Needed of its lines, and any other add-on on fewer than a
+    // quarter as many.
+    static std::string TextOf(const TCandidate& Candidate, std::size_t Needed);
+    static std::string_view AgreedAddOn(const TCandidate& Candidate, std::size_t Needed);
 
     TTolerantRowReader FReader;
     std::vector<std::uint8_t> FGray, FColumns, FAbove, FBelow, FMedian;
+    bool FColumnsHeld = false; // FColumns holds the selection of the read under way
     // The candidates of the search under way are the first FCandidateCount;
     // those after them keep their storage for the next.
     std::vector<TCandidate> FCandidates;

@@ -1,6 +1,7 @@
 #include "ui/Unit1.h"
 
 #include "base/Exception.h"
+#include "decode/JanMeaning.h"
 #include "reading/ReadSelection.h"
 #include "toolkit/Application.h"
 #include "toolkit/Graphics.h"
@@ -66,6 +67,32 @@ const QString TolerantToolTip =
     "枠の中のどこにあるバーコードも、上下逆さまのバーコードも読みます。"
     "枠の中の多くの行を読み、二つ以上の行で同じ結果になったときに表示します。"
     "JANはチェックデジットを確かめます。";
+
+// What the digits of Read's text mean, a line a fact, for the result box's
+// tooltip: for a decoded JAN text only (its kind the tolerant read's, else the
+// exact reading's of Symbology); empty for a message or a CODE39 text.
+QString MeaningToolTip(const TSelectionRead& Read, TSymbology Symbology)
+{
+    if (Read.Status != TSelectionRead::TStatus::Decoded)
+        return {};
+    const TSymbolKind Kind = Read.Tolerant                  ? Read.Tolerant->Kind
+                             : Symbology == TSymbology::Jan ? TSymbolKind::Ean13
+                                                            : TSymbolKind::Code39;
+    const TJanMeaning Meaning = DescribeSymbol(Kind, Read.Text);
+    if (Meaning.Use.empty())
+        return {};
+    const auto Text = [](const std::string& Value) { return QString::fromStdString(Value); };
+    QStringList Lines{QString("プレフィックス%1: %2")
+                          .arg(Meaning.Prefix.empty() ? QString() : " " + Text(Meaning.Prefix),
+                               Text(Meaning.Use))};
+    if (!Meaning.Isbn10.empty())
+        Lines << "ISBN-10: " + Text(Meaning.Isbn10);
+    if (!Meaning.Classification.empty())
+        Lines << "分類: " + Text(Meaning.Classification);
+    if (!Meaning.Price.empty())
+        Lines << "本体価格: " + Text(Meaning.Price);
+    return Lines.join('\n');
+}
 
 // The key of a standard action, as the desktop shows it ("Ctrl+V").
 QString KeyOf(QKeySequence::StandardKey Key)
@@ -188,6 +215,9 @@ void TMainForm::CreateControls()
     // Ctrl+Q closes the window, whatever the platform's own key to quit.
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this), &QShortcut::activated, this,
             &QWidget::close);
+    // The tooltip tells what the text read means: a text typed over it is no
+    // longer the one read.
+    connect(Edit1, &QLineEdit::textEdited, this, [this] { Edit1->setToolTip({}); });
     setAcceptDrops(true);
     DescribeControls();
 
@@ -425,10 +455,8 @@ void TMainForm::ReadWholePicture()
                           [&Picture](std::int32_t Y) { return Picture.ScanLine(Y); }};
     FWholeRead = FWholeReader.Read(Rows, {0, 0, Picture.Width(), Picture.Height()}, Symbology,
                                    {.Columns = true, .Angles = true, .All = true});
-    if (FWholeRead->Status != TSelectionRead::TStatus::NothingToScan) {
-        Edit1->setText(QString::fromStdString(FWholeRead->Text));
-        Edit1->setCursorPosition(0);
-    }
+    if (FWholeRead->Status != TSelectionRead::TStatus::NothingToScan)
+        ShowResult(*FWholeRead, Symbology);
     // The first symbol found is brought into view, in the middle of the area
     // when it was outside.
     if (FWholeRead->Tolerant) {
@@ -442,6 +470,15 @@ void TMainForm::ReadWholePicture()
         }
     }
     UpdateView();
+}
+
+void TMainForm::ShowResult(const TSelectionRead& Read, TSymbology Symbology)
+{
+    // The box shows the text from its start, as an edit box does when its text
+    // is set: a long message is read from its first word.
+    Edit1->setText(QString::fromStdString(Read.Text));
+    Edit1->setCursorPosition(0);
+    Edit1->setToolTip(MeaningToolTip(Read, Symbology));
 }
 
 void TMainForm::CreateViewActions()
@@ -767,12 +804,8 @@ void TMainForm::PaintBox1Paint(TObject* Sender)
             FTolerantReader.Read(Rows, FImageSelect->Rect(), Symbology, {}, FRead);
         else
             FRead = ReadSelection(Rows, FImageSelect->Rect(), Symbology, FData);
-        // The box shows the text from its start, as an edit box does when its
-        // text is set: a long message is read from its first word.
-        if (FRead.Status != TSelectionRead::TStatus::NothingToScan) {
-            Edit1->setText(QString::fromStdString(FRead.Text));
-            Edit1->setCursorPosition(0);
-        }
+        if (FRead.Status != TSelectionRead::TStatus::NothingToScan)
+            ShowResult(FRead, Symbology);
 
         // Then the overlay, and where a tolerant read found the symbol.
         FImageSelect->DrawSelection(Canvas);

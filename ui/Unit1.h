@@ -121,6 +121,10 @@ class TMainForm : public QWidget {
     TPixelRows PictureRows();
     void DrawPicture();
     void DrawFind(TCanvas& Canvas, const TTolerantFind& Find) const;
+    // Shows Read's text (a decoded text or a message) in the result box, from
+    // its start, and what a decoded JAN text's digits mean as the box's tooltip
+    // (empty otherwise); Symbology is the one read, for an exact reading's kind.
+    void ShowResult(const TSelectionRead& Read, TSymbology Symbology);
     // Reads the whole picture when 「補正」 is ticked, shows the result and
     // scrolls the symbol found into view.
     void ReadWholePicture();

@@ -102,7 +102,8 @@ TEST_F(BarcodeScanTest, PrintsWhatTheResultBoxWouldShow)
          {"--json", "--row", "20", Ean},
          0,
          {"{\"checkDigitValid\":true,\"file\":\"" + Ean +
-          "\",\"kind\":\"EAN-13\",\"left\":0,\"mode\":\"exact\",\"ok\":true,\"reason\":\"decoded\","
+          "\",\"kind\":\"EAN-13\",\"left\":0,\"meaning\":{\"prefix\":\"40\",\"use\":\"ドイツ\"},"
+          "\"mode\":\"exact\",\"ok\":true,\"reason\":\"decoded\","
           "\"right\":226,"
           "\"row\":20,\"symbology\":\"jan\",\"text\":"
           "\"4006381333931\"}"}},
@@ -474,6 +475,8 @@ TEST_F(BarcodeScanTest, TheJanFamilyAndCode39sOptions)
     const QString Checked = Made("scan-code39-checked.bmp", {"-b", "CODE39", "-d", "CODE39W"});
     const QString Ascii = Made("scan-code39-ascii.bmp", {"-b", "CODE39", "-d", "+H+I"});
     const QString BadPair = Made("scan-code39-bad-pair.bmp", {"-b", "CODE39", "-d", "A+1"});
+    const QString Book = Made("scan-book-price.bmp", {"-b", "EANX", "-d", "978487234888+01200"});
+    const QString Short = Made("scan-upce-addon.bmp", {"-b", "UPCE", "-d", "123456+05"});
     const QString CheckFails = "チェックキャラクタが合いません。";
     struct {
         const char* Reason;
@@ -494,6 +497,14 @@ TEST_F(BarcodeScanTest, TheJanFamilyAndCode39sOptions)
          1,
          {UpcE + ": 01234565", Ean + ": JANではありません。"}},
         {"EAN-13 alone, exactly", {"-s", "ean13", Ean}, 0, {"4006381333931"}},
+        {"add-ons after a space",
+         {"--tolerant", Book, Short},
+         0,
+         {Book + ": 9784872348880 01200", Short + ": 01234565 05"}},
+        {"the exact reading, of the whole row, reads EAN-13 alone",
+         {Book},
+         1,
+         {"JANではありません。"}},
         {"EAN-13 alone, tolerantly",
          {"--tolerant", "-s", "ean13", Ean8},
          1,
@@ -548,6 +559,7 @@ TEST_F(BarcodeScanTest, TheJanFamilyAndCode39sOptions)
     EXPECT_EQ(Object["symbology"].toString(), "any");
     EXPECT_EQ(Object["kind"].toString(), "EAN-8");
     EXPECT_EQ(Object["symbols"].toArray()[0].toObject()["symbology"].toString(), "EAN-8");
+    EXPECT_FALSE(Object.contains("addOn"));
     EXPECT_TRUE(Object["code39Check"].toBool());
     EXPECT_FALSE(Object["code39FullAscii"].toBool());
     const QJsonObject Refused =
@@ -922,6 +934,121 @@ os.execve(fd, ["barcode-scan", "--json", picture], dict(os.environ))
                                       .filter(QRegularExpression("^(?!==)"));
         EXPECT_EQ(Lines.size(), 1) << Lines.join('\n').toStdString();
     }
+}
+
+// What a JAN text's digits mean: in JSON, a "meaning" object beside each text
+// read, whichever reading read it; with --explain, lines after the others.
+TEST_F(BarcodeScanTest, WhatAJanTextsDigitsMean)
+{
+    const auto Made = [](const char* Name, QStringList Zint) {
+        ZintPicture(Zint << "--notext"
+                         << "--scale" << ZintScale(2),
+                    Name);
+        return PicturePath(Name);
+    };
+    // ISBN 978-4-87234-888-0: ISBN-10 4-87234-888-5, publisher 87234 in Japan's
+    // five-digit range. 192 0081 04500: class C0081, 4,500 yen before tax.
+    const QString Isbn = Made("scan-meaning-isbn.bmp", {"-b", "EANX", "-d", "978487234888"});
+    const QString Price = Made("scan-meaning-price.bmp", {"-b", "EANX", "-d", "192008104500"});
+    const QString Japan = Made("scan-meaning-japan.bmp", {"-b", "EANX", "-d", "451234567890"});
+    const QString UpcE = Made("scan-meaning-upce.bmp", {"-b", "UPCE", "-d", "123456"});
+    const QString IsbnMeaning =
+        R"json({"prefix":"978","use":"書籍 (ISBN)","isbn10":"4-87234-888-5"})json";
+    const QString PriceMeaning = R"json({"prefix":"192","use":"日本の書籍の分類と価格",)json"
+                                 R"json("classification":"C0081","price":"¥4,500"})json";
+    struct {
+        const char* Reason;
+        QStringList Arguments;
+        bool Ok;
+        QString Meaning; // the object, in JSON; empty: no "meaning"
+    } const Cases[] = {
+        {"a book's ISBN", {Isbn}, true, IsbnMeaning},
+        {"its classification and price", {Price}, true, PriceMeaning},
+        {"Japan, nothing more", {Japan}, true, R"json({"prefix":"45","use":"日本"})json"},
+        {"read tolerantly", {"--tolerant", Isbn}, true, IsbnMeaning},
+        {"a UPC-E, as the UPC-A it stands for",
+         {"--tolerant", UpcE},
+         true,
+         R"json({"prefix":"0","use":"UPC-A / 米国・カナダ"})json"},
+        {"CODE39 has none", {"-s", "code39", Code39}, true, ""},
+        {"the same, tolerantly", {"--tolerant", "-s", "any", Code39}, true, ""},
+        {"a failure has none", {Code39}, false, ""},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Reason);
+        const TRun Run = Scan(QStringList{"--json"} + Case.Arguments);
+        ASSERT_EQ(Run.Out.size(), 1) << Run.Err.toStdString();
+        const QJsonObject Object = QJsonDocument::fromJson(Run.Out[0].toUtf8()).object();
+        EXPECT_EQ(Object["ok"].toBool(), Case.Ok);
+        EXPECT_EQ(Object.contains("meaning"), !Case.Meaning.isEmpty());
+        if (!Case.Meaning.isEmpty()) {
+            EXPECT_EQ(Object["meaning"].toObject(),
+                      QJsonDocument::fromJson(Case.Meaning.toUtf8()).object());
+        }
+    }
+
+    // Read whole, each symbol has its own, and the first's stands at the top.
+    QImage Picture(900, 500, QImage::Format_RGB32);
+    Picture.fill(Qt::white);
+    QPainter Painter(&Picture);
+    Painter.drawImage(40, 40, QImage(Isbn));
+    Painter.drawImage(40, 260, QImage(Price));
+    Painter.drawImage(420, 260, QImage(Code39));
+    Painter.end();
+    const QString Book = PicturePath("scan-meaning-book.png");
+    ASSERT_TRUE(Picture.save(Book));
+    const TRun Whole = Scan({"--tolerant", "-s", "any", "--json", Book});
+    ASSERT_EQ(Whole.Out.size(), 1) << Whole.Err.toStdString();
+    const QJsonObject Object = QJsonDocument::fromJson(Whole.Out[0].toUtf8()).object();
+    const QJsonArray Symbols = Object["symbols"].toArray();
+    ASSERT_EQ(Symbols.size(), 3);
+    const QString Expected[] = {IsbnMeaning, PriceMeaning, ""};
+    for (int I = 0; I < 3; ++I) {
+        SCOPED_TRACE(I);
+        const QJsonObject Found = Symbols[I].toObject();
+        EXPECT_EQ(Found.contains("meaning"), !Expected[I].isEmpty());
+        EXPECT_EQ(Found["meaning"].toObject(),
+                  QJsonDocument::fromJson(Expected[I].toUtf8()).object());
+    }
+    EXPECT_EQ(Object["meaning"], Symbols[0].toObject()["meaning"]);
+
+    // --explain ends with the meaning, a line a fact under a line naming the
+    // text; JSON keeps its "explain" to the reading.
+    struct {
+        const char* Reason;
+        QStringList Arguments;
+        QStringList Last; // the last lines; empty: no meaning told
+    } const Explained[] = {
+        {"a book's ISBN",
+         {Isbn},
+         {"  meaning of 9784872348880", "    prefix 978: 書籍 (ISBN)",
+          "    ISBN-10: 4-87234-888-5"}},
+        {"its classification and price",
+         {"--tolerant", Price},
+         {"  meaning of 1920081045006", "    prefix 192: 日本の書籍の分類と価格",
+          "    classification: C0081", "    price before tax: ¥4,500"}},
+        {"Japan", {Japan}, {"  meaning of 4512345678906", "    prefix 45: 日本"}},
+        {"every symbol read whole, CODE39 told nothing",
+         {"--tolerant", "-s", "any", Book},
+         {"  meaning of 9784872348880", "    prefix 978: 書籍 (ISBN)", "    ISBN-10: 4-87234-888-5",
+          "  meaning of 1920081045006", "    prefix 192: 日本の書籍の分類と価格",
+          "    classification: C0081", "    price before tax: ¥4,500"}},
+        {"CODE39", {"-s", "code39", Code39}, {}},
+        {"a failure", {Code39}, {}},
+    };
+    for (const auto& Case : Explained) {
+        SCOPED_TRACE(Case.Reason);
+        const TRun Run = Scan(QStringList{"--explain"} + Case.Arguments);
+        ASSERT_GT(Run.Out.size(), Case.Last.size()) << Run.Err.toStdString();
+        EXPECT_EQ(Run.Out.mid(Run.Out.size() - Case.Last.size()), Case.Last);
+        EXPECT_EQ(Run.Out.filter("meaning of").size(), Case.Last.filter("meaning of").size());
+    }
+    const TRun Json = Scan({"--json", "--explain", Isbn});
+    const QJsonObject WithExplain = QJsonDocument::fromJson(Json.Out.value(0).toUtf8()).object();
+    EXPECT_EQ(WithExplain["meaning"].toObject(),
+              QJsonDocument::fromJson(IsbnMeaning.toUtf8()).object());
+    EXPECT_FALSE(QJsonDocument(WithExplain["explain"].toArray()).toJson().contains("meaning of"))
+        << Json.Out.value(0).toStdString();
 }
 
 TEST_F(BarcodeScanTest, HelpAndVersion)

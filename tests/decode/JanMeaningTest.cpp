@@ -259,4 +259,100 @@ TEST(DescribeJan, AnythingButEightTwelveOrThirteenDigitsIsUnknown)
         ExpectMeaning(Case);
 }
 
+TEST(UpcAOfUpcE, SpreadsTheSixDigitsByTheLast)
+{
+    // Each UPC-E's check digit is its UPC-A's, which the expansion keeps.
+    const struct {
+        const char* Reason;
+        std::string UpcE, UpcA;
+    } Cases[] = {
+        {"d6 0: d1 d2 d6 0000 d3 d4 d5", "01234505", "012000003455"},
+        {"d6 1: the same", "01234514", "012100003454"},
+        {"d6 2: the same", "01234523", "012200003453"},
+        {"d6 3: d1 d2 d3 00000 d4 d5", "01234531", "012300000451"},
+        {"d6 4: d1 d2 d3 d4 00000 d5", "01234543", "012340000053"},
+        {"d6 5: d1 to d5 0000 d6", "01234558", "012345000058"},
+        {"d6 9: the same", "01234596", "012345000096"},
+        {"zint's UPC-E of 123456", "01234565", "012345000065"},
+        {"the often-quoted example", "04252614", "042100005264"},
+        {"number system 1 kept in front", "19876520", "198200007650"},
+        {"all zeros", "10000007", "100000000007"},
+        {"all nines", "09999992", "099999000092"},
+        {"seven digits", "0123456", ""},
+        {"nine digits", "012345650", ""},
+        {"a letter", "0123456X", ""},
+        {"empty", "", ""},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(std::string(Case.Reason) + ": " + Case.UpcE);
+        EXPECT_EQ(UpcAOfUpcE(Case.UpcE), Case.UpcA);
+    }
+}
+
+struct TSymbolCase {
+    const char* Reason;
+    TSymbolKind Kind;
+    std::string Text;
+    TJanMeaning Expected;
+};
+
+void ExpectSymbolMeaning(const TSymbolCase& Case)
+{
+    SCOPED_TRACE(std::string(Case.Reason) + ": " + Case.Text);
+    const auto Meaning = DescribeSymbol(Case.Kind, Case.Text);
+    EXPECT_EQ(Meaning.Prefix, Case.Expected.Prefix);
+    EXPECT_EQ(Meaning.Use, Case.Expected.Use);
+    EXPECT_EQ(Meaning.Isbn10, Case.Expected.Isbn10);
+    EXPECT_EQ(Meaning.Classification, Case.Expected.Classification);
+    EXPECT_EQ(Meaning.Price, Case.Expected.Price);
+}
+
+TEST(DescribeSymbol, EachKindIsDescribedByTheNumberItCarries)
+{
+    using enum TSymbolKind;
+    const TSymbolCase Cases[] = {
+        {"EAN-13: a book", Ean13, "9784872348880", {"978", Books, "4-87234-888-5", "", ""}},
+        {"EAN-13: its price", Ean13, "1920081045006", {"192", BookCode, "", "C0081", "¥4,500"}},
+        {"EAN-13: Japan", Ean13, "4901234567894", {"49", Japan, "", "", ""}},
+        {"EAN-13 with a leading 0: UPC-A", Ean13, "0036000291452", {"00", UsCanada, "", "", ""}},
+        {"EAN-13 takes no 12 digits", Ean13, "036000291452", {"", Unknown, "", "", ""}},
+        {"EAN-13 takes no 8 digits", Ean13, "49123456", {"", Unknown, "", "", ""}},
+        {"EAN-8: Japan", Ean8, "49123456", {"49", Japan, "", "", ""}},
+        {"EAN-8: in store", Ean8, "01234565", {"0", InStore, "", "", ""}},
+        {"EAN-8: books need 13 digits", Ean8, "97812340", {"", Unknown, "", "", ""}},
+        {"EAN-8 takes no 13 digits", Ean8, "4901234567894", {"", Unknown, "", "", ""}},
+        // 01234565 as an EAN-8 is in store (above); as a UPC-E, the UPC-A 012345000065.
+        {"UPC-E: number system 0", UpcE, "01234565", {"0", UsCanada, "", "", ""}},
+        {"UPC-E: number system 1", UpcE, "19876520", {"1", UsCanada, "", "", ""}},
+        {"UPC-E takes no 12 digits", UpcE, "012345000065", {"", Unknown, "", "", ""}},
+        {"UPC-E takes no letter", UpcE, "0123456X", {"", Unknown, "", "", ""}},
+        {"Code 39: no number", Code39, "SCAN-39", {"", "", "", "", ""}},
+        {"Code 39 of a book's digits: still none", Code39, "9784872348880", {"", "", "", "", ""}},
+    };
+    for (const auto& Case : Cases)
+        ExpectSymbolMeaning(Case);
+}
+
+TEST(DescribeSymbol, AnAddOnLeavesTheMeaningToTheDigitsBeforeIt)
+{
+    using enum TSymbolKind;
+    const TSymbolCase Cases[] = {
+        {"a book's 5-digit price add-on",
+         Ean13,
+         "9784872348880 54500",
+         {"978", Books, "4-87234-888-5", "", ""}},
+        {"a serial's 2-digit issue", Ean13, "9771234567003 12", {"977", Serials, "", "", ""}},
+        {"after an EAN-8", Ean8, "49123456 12", {"49", Japan, "", "", ""}},
+        {"after a UPC-E", UpcE, "01234565 12345", {"0", UsCanada, "", "", ""}},
+        {"three digits are no add-on", Ean13, "9784872348880 123", {"", Unknown, "", "", ""}},
+        {"one digit is none", Ean13, "9784872348880 1", {"", Unknown, "", "", ""}},
+        {"nothing after the space", Ean13, "9784872348880 ", {"", Unknown, "", "", ""}},
+        {"a letter in it", Ean13, "9784872348880 1A", {"", Unknown, "", "", ""}},
+        {"a second space", Ean13, "9784872348880 12 45", {"", Unknown, "", "", ""}},
+        {"too few digits before it", Ean13, "978487234888 12", {"", Unknown, "", "", ""}},
+    };
+    for (const auto& Case : Cases)
+        ExpectSymbolMeaning(Case);
+}
+
 } // namespace

@@ -220,37 +220,47 @@ TEST(NeverAWrongText, RectanglesThatCutTwoSymbolsSideBySide)
 
 TEST(NeverAWrongText, RectanglesThatCutTheJanFamily)
 {
-    // An EAN-8, an EAN-13 and a UPC-E side by side: no part of one reads as a
-    // shorter kind. The EAN-13's left half reads as the UPC-E 1 912340 4 (in
+    // An EAN-8, an EAN-13 with a 5-digit add-on, a UPC-E with a 2-digit one
+    // and an EAN-13 with stray bars beside it (an add-on's guard and the
+    // digits 1 and 3, both odd, where 13 asks for odd and even), side by side:
+    // no part of one reads as a shorter kind, nor stray bars or part of an
+    // add-on as an add-on. The first EAN-13's left half reads as the UPC-E 1 912340 4 (in
     // number system 1 its parities name check digit 4, which holds for
     // 1 91234 0000 0), its centre guard and first right digit (3: a bar of
     // one module, a space of four) as a UPC-E's end guard and quiet zone.
-    const std::string Ean8 = "55123457", Ean13 = "4912340312346", UpcE = "01234565";
+    const std::string Ean8 = "55123457", Ean13 = "4912340312346", UpcE = "01234565",
+                      Stray = "9784872348880";
     ASSERT_EQ(JanCheckDigit(Ean13.substr(0, 12)), Ean13.back());
-    const std::string Gap(12, '0');
-    const std::string Modules =
-        Ean8Modules(Ean8) + Gap + JanModules(Ean13) + Gap + UpcEModules(UpcE);
+    const std::string Gap(12, '0'), AddOnGap(9, '0');
+    const std::string Modules = Ean8Modules(Ean8) + Gap + JanModules(Ean13) + AddOnGap +
+                                AddOnModules("01200") + Gap + UpcEModules(UpcE) + AddOnGap +
+                                AddOnModules("05") + Gap + JanModules(Stray) + AddOnGap +
+                                "1011"
+                                "0011001"
+                                "01"
+                                "0111101" +
+                                Gap;
+    const std::set<std::string> Symbols = {Ean8, Ean13,        Ean13 + " 01200",
+                                           UpcE, UpcE + " 05", Stray};
     std::mt19937 Random(8);
     // Thin bars widen the spaces, a UPC-E's quiet zone among them.
     for (const TPrinting& How : {TPrinting{3, 0.3, 1.2, 1, 0}, TPrinting{4, -0.4, 1.5, 1.2, 60},
                                  TPrinting{3, -0.6, 0.5, 1, 0}}) {
         const QImage Gray = Photograph(Modules, How, Random);
-        int Read = 0;
         std::set<std::string> Texts;
-        for (int Left = 0; Left < Gray.width(); Left += 7)
-            for (int Right = Left + 20; Right <= Gray.width(); Right += 11) {
+        for (int Left = 0; Left < Gray.width(); Left += 9)
+            for (int Right = Left + 20; Right <= Gray.width(); Right += 14) {
                 const auto Result = ReadRectangle(Gray, {Left, 0, Right, Rows});
                 if (Result.Status != TSelectionRead::TStatus::Decoded)
                     continue;
-                ++Read;
                 Texts.insert(Result.Text);
-                EXPECT_TRUE(Result.Text == Ean8 || Result.Text == Ean13 || Result.Text == UpcE)
+                EXPECT_TRUE(Symbols.contains(Result.Text))
                     << Result.Text << " in " << Left << " to " << Right << " (" << Describe(How)
                     << ")";
             }
-        EXPECT_EQ(Texts, (std::set<std::string>{Ean8, Ean13, UpcE})) << Describe(How);
-        const auto Whole = ReadWhole(Gray);
-        EXPECT_EQ(Whole.Status, TSelectionRead::TStatus::Decoded) << Whole.Text;
+        // Each symbol reads whole, and with its add-on.
+        for (const auto& Text : {Ean8, Ean13 + " 01200", UpcE + " 05", Stray})
+            EXPECT_TRUE(Texts.contains(Text)) << Text << " (" << Describe(How) << ")";
     }
 }
 

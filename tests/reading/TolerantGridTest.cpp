@@ -22,6 +22,7 @@ struct TSymbol {
     TSymbology Symbology;
     QStringList ZintArguments;
     std::string Text;
+    std::string WithoutAddOn = {}; // the text of the symbol before its add-on, if it has one
 };
 
 const TSymbol Symbols[] = {
@@ -31,12 +32,23 @@ const TSymbol Symbols[] = {
     {"ean8", TSymbology::Jan, {"-b", "EANX", "-d", "5512345"}, "55123457"},
     // 0 12345 6 stands for the UPC-A 0 12345 0000 6, whose check digit is 5.
     {"upce", TSymbology::Jan, {"-b", "UPCE", "-d", "123456"}, "01234565"},
+    // A Japanese book's price in a 5-digit add-on.
+    {"ean+5",
+     TSymbology::Jan,
+     {"-b", "EANX", "-d", "978487234888+01200"},
+     "9784872348880 01200",
+     "9784872348880"},
 };
 
 // What happens to a picture, as ImageMagick arguments; Noise adds Gaussian
 // noise of that sigma afterwards. MergesAtTwo: the symbols in which bars merge
 // at 2 pixels a module, which neither ZXing-cpp 1.4 nor ZBar 0.23 reads (as
-// measured on these pictures); everything else must read.
+// measured on these pictures); everything else must read. AddOnMissed: the
+// symbols whose add-on is not read, though the symbol is, which ZBar reads as
+// a symbol of its own: sampled to 1.8 pixels a module, an add-on digit's
+// widths name one digit and its edge distances another, and neither is taken;
+// turned 15 degrees, the rows that read the symbol leave the add-on's shorter
+// bars; round a can, the add-on's modules narrow beyond the symbol's.
 struct TVariant {
     const char* Name;
     QStringList Arguments;
@@ -46,6 +58,7 @@ struct TVariant {
     double Cylinder =
         0;           // the degrees of a cylinder the picture is wrapped round, seen from the front
     double Spot = 0; // how light a spot of light in the middle makes black, 0 to 1
+    QStringList AddOnMissed = {};
 };
 
 const TVariant Variants[] = {
@@ -56,20 +69,21 @@ const TVariant Variants[] = {
     {"smooth-130", {"-resize", "130%"}},
     {"smooth-150", {"-resize", "150%"}},
     {"smooth-250", {"-resize", "250%"}},
-    {"nearest-70", {"-sample", "70%"}, {"code39", "upce"}},
-    {"nearest-90", {"-sample", "90%"}},
+    {"nearest-70", {"-sample", "70%"}, {"code39", "upce", "ean+5"}},
+    {"nearest-90", {"-sample", "90%"}, {}, 0, "png", 0, 0, {"ean+5"}},
     {"nearest-110", {"-sample", "110%"}},
     {"nearest-130", {"-sample", "130%"}},
     {"nearest-150", {"-sample", "150%"}},
     {"nearest-250", {"-sample", "250%"}},
     {"blur-0.5", {"-gaussian-blur", "0x0.5"}},
     {"blur-1.0", {"-gaussian-blur", "0x1.0"}},
-    {"blur-1.5", {"-gaussian-blur", "0x1.5"}, {"ean", "code39", "ean8", "upce"}},
+    {"blur-1.5", {"-gaussian-blur", "0x1.5"}, {"ean", "code39", "ean8", "upce", "ean+5"}},
     {"jpeg-20", {"-quality", "20"}, {}, 0, "jpg"},
     {"noise-25", {}, {}, 25},
     // Salt and pepper: about 6 % of the pixels set black or white (half of
     // them were already).
-    {"salt-and-pepper-6", {"-attenuate", "0.6", "+noise", "Impulse"}},
+    // The same specks on every run.
+    {"salt-and-pepper-6", {"-seed", "6", "-attenuate", "0.6", "+noise", "Impulse"}},
     {"rotated-1", {"-background", "white", "-rotate", "1"}},
     {"rotated-3", {"-background", "white", "-rotate", "3"}},
     {"grey-on-grey", {"+level", "54.9%,82.4%"}},
@@ -77,7 +91,7 @@ const TVariant Variants[] = {
     {"spot-of-light", {}, {}, 0, "png", 0, 0.85},
     {"upside-down", {"-rotate", "180"}},
     {"inverted", {"-negate"}},
-    {"rotated-15", {"-background", "white", "-rotate", "15"}},
+    {"rotated-15", {"-background", "white", "-rotate", "15"}, {}, 0, "png", 0, 0, {"ean+5"}},
     {"rotated-30", {"-background", "white", "-rotate", "30"}},
     {"rotated-45", {"-background", "white", "-rotate", "45"}},
     {"rotated-60", {"-background", "white", "-rotate", "60"}},
@@ -87,7 +101,7 @@ const TVariant Variants[] = {
      {"-virtual-pixel", "white", "-distort", "Perspective",
       "0,0 0,0 %w,0 %w,%[fx:h*0.225] 0,%h 0,%h %w,%h %w,%[fx:h*0.775]"}},
     // Wrapped round a can: the picture spans 140 degrees of the cylinder.
-    {"cylinder-140", {}, {}, 0, "png", 140},
+    {"cylinder-140", {}, {}, 0, "png", 140, 0, {"ean+5"}},
     {"inverted-blurred", {"-negate", "-gaussian-blur", "0x1.0"}},
 };
 
@@ -214,9 +228,15 @@ TEST(TolerantGrid, ReadsPicturesMadeBadly)
                 if (Variant.Spot > 0)
                     Picture = UnderSpot(Picture, Variant.Spot);
                 const auto Read = ReadWhole(Picture, Symbol.Symbology);
-                // Never a wrong text; a text wherever a person reads one.
+                // Never a wrong text; a text wherever a person reads one. A
+                // symbol read without its add-on is no wrong text, but short.
                 if (Read.Status == TSelectionRead::TStatus::Decoded) {
-                    EXPECT_EQ(Read.Text, Symbol.Text);
+                    if (Variant.AddOnMissed.contains(Symbol.Name) &&
+                        Read.Text == Symbol.WithoutAddOn)
+                        std::printf("%s at %d px a module, %s: add-on not read\n", Symbol.Name,
+                                    Module, Variant.Name);
+                    else
+                        EXPECT_EQ(Read.Text, Symbol.Text);
                 }
                 if (Module == 4 || !Variant.MergesAtTwo.contains(Symbol.Name)) {
                     EXPECT_EQ(Read.Status, TSelectionRead::TStatus::Decoded) << Read.Text;

@@ -26,6 +26,12 @@ constexpr std::array<std::string_view, 10> FirstDigitSets = {"AAAAAA", "AABABB",
 constexpr std::array<std::string_view, 10> UpcESets = {"BBBAAA", "BBABAA", "BBAABA", "BBAAAB",
                                                        "BABBAA", "BAABBA", "BAAABB", "BABABA",
                                                        "BABAAB", "BAABAB"};
+// Which set each digit of a 5-digit add-on uses, by its check value (3 times
+// the digits in odd places plus 9 times those in even places, modulo 10), and
+// each of a 2-digit add-on's, by its value modulo 4.
+constexpr std::array<std::string_view, 10> AddOn5Sets = {
+    "BBAAA", "BABAA", "BAABA", "BAAAB", "ABBAA", "AABBA", "AAABB", "ABABA", "ABAAB", "AABAB"};
+constexpr std::array<std::string_view, 4> AddOn2Sets = {"AA", "AB", "BA", "BB"};
 
 // Code 39 patterns: nine elements bar, space, ..., bar; 'w' wide, 'n' narrow.
 struct TCode39Pattern {
@@ -96,6 +102,29 @@ std::string UpcEModules(std::string_view Digits)
         Modules += A ? SetA[DigitValue(Digits[1 + I])] : SetB[DigitValue(Digits[1 + I])];
     }
     return Modules + "010101";
+}
+
+std::string AddOnModules(std::string_view Digits)
+{
+    std::string_view Sets;
+    if (Digits.size() == 2) {
+        Sets = AddOn2Sets[(DigitValue(Digits[0]) * 10 + DigitValue(Digits[1])) % 4];
+    } else if (Digits.size() == 5) {
+        int Check = 0;
+        for (int I = 0; I < 5; ++I)
+            Check += DigitValue(Digits[I]) * (I % 2 == 0 ? 3 : 9);
+        Sets = AddOn5Sets[Check % 10];
+    } else {
+        throw std::invalid_argument("an add-on has 2 or 5 digits");
+    }
+    std::string Modules = "1011";
+    for (std::size_t I = 0; I < Digits.size(); ++I) {
+        if (I > 0)
+            Modules += "01";
+        const int Digit = DigitValue(Digits[I]);
+        Modules += Sets[I] == 'A' ? SetA[Digit] : SetB[Digit];
+    }
+    return Modules;
 }
 
 TRuns RunsOfModules(std::string_view Modules, int Scale)

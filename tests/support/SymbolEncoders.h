@@ -24,6 +24,10 @@ std::string Ean8Modules(std::string_view EightDigits);
 // digits, check digit), its guards included.
 std::string UpcEModules(std::string_view EightDigits);
 
+// The modules of a 2- or 5-digit add-on, its guard included (not the gap
+// before it).
+std::string AddOnModules(std::string_view Digits);
+
 // The widths of the runs of equal characters in a module string, times Scale.
 TRuns RunsOfModules(std::string_view Modules, int Scale = 1);
 

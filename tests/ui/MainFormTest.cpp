@@ -26,6 +26,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -275,6 +276,113 @@ TEST_F(MainFormTest, TolerantReadingReadsAPhotographAndMarksWhere)
     Drag(From, To);
     EXPECT_EQ(Result(), ExactMessage);
     EXPECT_EQ(this->Shown(), ExactShown) << "exact reading again, bit for bit";
+}
+
+// A symbol zint draws at 2 pixels a module, without its digits.
+QImage SymbolPicture(const QStringList& Zint, const QString& Name)
+{
+    return ZintPicture(QStringList(Zint) << "--notext"
+                                         << "--scale" << ZintScale(2),
+                       Name);
+}
+
+// The result box's tooltip tells what the digits of the JAN text it shows
+// mean, whichever reading read it; over anything else it is empty.
+TEST_F(MainFormTest, TheResultBoxTooltipTellsWhatAJanTextMeans)
+{
+    const QImage Isbn = SymbolPicture({"-b", "EANX", "-d", "978487234888"}, "window-isbn.bmp");
+    const QImage Japan = SymbolPicture({"-b", "EANX", "-d", "490123456789"}, "window-japan.bmp");
+    const QImage Price =
+        PhotographLike(SymbolPicture({"-b", "EANX", "-d", "192008104500"}, "window-price.bmp"));
+    const QImage UpcE = SymbolPicture({"-b", "UPCE", "-d", "123456"}, "window-upce.bmp");
+    const QImage Code39 = SymbolPicture({"-b", "CODE39", "-d", "TIP-39"}, "window-code39.bmp");
+    struct {
+        const char* Reason;
+        const QImage& Picture;
+        bool Code39, Tolerant;
+        QPoint From, To;
+        QString Text, ToolTip; // "before": both left as they were
+    } const Cases[] = {
+        {"a book's ISBN, read exactly",
+         Isbn,
+         false,
+         false,
+         {0, 50},
+         {400, 50},
+         "9784872348880",
+         "プレフィックス 978: 書籍 (ISBN)\nISBN-10: 4-87234-888-5"},
+        {"white below it: a message", Isbn, false, false, {0, 150}, {400, 150}, NotBarcodeData, ""},
+        {"nothing to scan", Isbn, false, false, {500, 50}, {600, 50}, "before", "before"},
+        {"Japan's prefix, no more",
+         Japan,
+         false,
+         false,
+         {0, 50},
+         {400, 50},
+         "4901234567894",
+         "プレフィックス 49: 日本"},
+        {"a book's price, read tolerantly from a photograph",
+         Price,
+         false,
+         true,
+         {0, 10},
+         {400, 131},
+         "1920081045006",
+         "プレフィックス 192: 日本の書籍の分類と価格\n分類: C0081\n本体価格: ¥4,500"},
+        {"the photograph cut at its quiet zone: a message",
+         Price,
+         false,
+         true,
+         {25, 10},
+         {400, 131},
+         "レフトクワイエットゾーンが足りません。",
+         ""},
+        // As an EAN-13 the eight digits would be unknown, as an EAN-8 in store.
+        {"a UPC-E, by the kind the tolerant read found",
+         UpcE,
+         false,
+         true,
+         {0, 40},
+         {400, 60},
+         "01234565",
+         "プレフィックス 0: UPC-A / 米国・カナダ"},
+        {"CODE39, read exactly", Code39, true, false, {0, 50}, {400, 50}, "TIP-39", ""},
+        {"CODE39, read tolerantly", Code39, true, true, {0, 40}, {400, 60}, "TIP-39", ""},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Reason);
+        Form.CheckBox1->setChecked(Case.Tolerant);
+        (Case.Code39 ? Form.RadioButton1 : Form.RadioButton2)->setChecked(true);
+        Paste(Case.Picture);
+        Form.Edit1->setText("before");
+        Form.Edit1->setToolTip("before");
+        Drag(Case.From, Case.To);
+        EXPECT_EQ(Result(), Case.Text);
+        EXPECT_EQ(Form.Edit1->toolTip(), Case.ToolTip);
+    }
+}
+
+// Read whole, the picture's first symbol is shown with its meaning; a text
+// typed over it is no longer the one read, and loses it.
+TEST_F(MainFormTest, TheWholePictureReadShowsItsFirstSymbolsMeaning)
+{
+    QImage Book(400, 220, QImage::Format_RGB32);
+    Book.fill(Qt::white);
+    QPainter Painter(&Book);
+    Painter.drawImage(0, 0, SymbolPicture({"-b", "EANX", "-d", "978487234888"}, "window-isbn.bmp"));
+    Painter.drawImage(0, 110,
+                      SymbolPicture({"-b", "EANX", "-d", "192008104500"}, "window-price.bmp"));
+    Painter.end();
+    Form.CheckBox1->setChecked(true);
+    Paste(Book);
+    ASSERT_TRUE(Form.WholeRead());
+    EXPECT_EQ(Result(), "9784872348880");
+    EXPECT_EQ(Form.Edit1->toolTip(), "プレフィックス 978: 書籍 (ISBN)\nISBN-10: 4-87234-888-5");
+
+    QTest::keyClick(Form.Edit1, Qt::Key_End);
+    QTest::keyClick(Form.Edit1, Qt::Key_1);
+    EXPECT_EQ(Result(), "97848723488801");
+    EXPECT_EQ(Form.Edit1->toolTip(), "");
 }
 
 TEST_F(MainFormTest, TheResultBoxShowsTheStartOfALongMessage)
