@@ -2,6 +2,7 @@
 // its left guard with a quiet zone before it, laid out as its kind's table
 // says, and each digit is judged against its own width.
 
+#include "decode/JanMeaning.h"
 #include "decode/ReadBarcode.h"
 #include "decode/Symbology.h"
 #include "decode/TolerantRow.h"
@@ -312,30 +313,6 @@ std::string UpcEFrame(const std::array<std::int32_t, DigitsPerHalf>& Parity)
     return {};
 }
 
-// The UPC-A code, 12 digits, that a UPC-E text of eight digits stands for:
-// the zeros its last digit says were left out put back.
-std::string UpcAOf(std::string_view UpcE)
-{
-    const std::string_view D = UpcE.substr(1, 6);
-    std::string Body;
-    switch (D[5]) {
-    case '0':
-    case '1':
-    case '2':
-        Body = std::string(D.substr(0, 2)) + D[5] + "0000" + std::string(D.substr(2, 3));
-        break;
-    case '3':
-        Body = std::string(D.substr(0, 3)) + "00000" + std::string(D.substr(3, 2));
-        break;
-    case '4':
-        Body = std::string(D.substr(0, 4)) + "00000" + D[4];
-        break;
-    default:
-        Body = std::string(D.substr(0, 5)) + "0000" + D[5];
-    }
-    return UpcE[0] + Body + UpcE[7];
-}
-
 // Whether the text's last digit is the GS1 check digit of those before it:
 // from the right, the digits before it weigh 3, 1, 3 ...
 bool CheckDigitHolds(std::string_view Digits)
@@ -537,7 +514,7 @@ class TJanAttempt {
         if (FRow.RunWidth(FFirst + FLayout.Runs) < Quiet * ModuleAt(FLayout.Modules))
             return Trace.Fail(TRowStop::RightQuietZone);
         Trace.Advance();
-        if (!CheckDigitHolds(FLayout.Kind == TSymbolKind::UpcE ? UpcAOf(Text) : Text))
+        if (!CheckDigitHolds(FLayout.Kind == TSymbolKind::UpcE ? UpcAOfUpcE(Text) : Text))
             return Trace.Fail(TRowStop::CheckDigit);
         Trace.Advance();
         if (!QuietBefore)
