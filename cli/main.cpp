@@ -99,8 +99,9 @@ std::string Help()
 {
     const TOperandHelp Operands[] = {{"FILE", "Picture files; - reads standard input."}};
     return HelpText("barcode-scan [options] FILE...",
-                    "Reads a JAN (EAN-13) or CODE39 barcode from the middle row of a rectangle "
-                    "of each picture and prints what the window's result box would show.",
+                    "Reads a JAN (EAN-13; tolerantly also EAN-8, UPC-A, UPC-E and add-ons) or "
+                    "CODE39 barcode from the middle row of a rectangle of each picture and "
+                    "prints what the window's result box would show.",
                     OptionDefinitions, Operands);
 }
 
