@@ -188,7 +188,11 @@ bool ReadSymbol(const TEdgeRow& Row, std::int32_t First, TRowSymbol& Symbol, TAt
     if (!QuietBefore)
         return Trace.Fail(TRowStop::LeftQuietZone);
     Trace.Read();
-    Symbol = {Text, Left, Right, false, false, TSymbolKind::Code39};
+    Symbol = {};
+    Symbol.Text = Text;
+    Symbol.Left = Left;
+    Symbol.Right = Right;
+    Symbol.Kind = TSymbolKind::Code39;
     Last = Character + Code39Elements - 1;
     return true;
 }

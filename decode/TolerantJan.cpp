@@ -520,7 +520,11 @@ class TJanAttempt {
         if (!QuietBefore)
             return Trace.Fail(TRowStop::LeftQuietZone);
         Trace.Read();
-        Symbol = {Text, Left, Right, false, false, FLayout.Kind};
+        Symbol = {};
+        Symbol.Text = Text;
+        Symbol.Left = Left;
+        Symbol.Right = Right;
+        Symbol.Kind = FLayout.Kind;
         Symbol.AddOn = ReadAddOn(FRow, FFirst + FLayout.Runs, ModuleAt(FLayout.Modules), FSpread);
         if (!Symbol.AddOn.empty())
             // The gap is run FFirst + FLayout.Runs; the add-on's last bar ends it.
