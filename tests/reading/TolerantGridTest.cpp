@@ -38,6 +38,8 @@ const TSymbol Symbols[] = {
      {"-b", "EANX", "-d", "978487234888+01200"},
      "9784872348880 01200",
      "9784872348880"},
+    // A 2-digit add-on after a UPC-E.
+    {"upce+2", TSymbology::Jan, {"-b", "UPCE", "-d", "123456+12"}, "01234565 12", "01234565"},
 };
 
 // What happens to a picture, as ImageMagick arguments; Noise adds Gaussian
@@ -47,8 +49,10 @@ const TSymbol Symbols[] = {
 // symbols whose add-on is not read, though the symbol is, which ZBar reads as
 // a symbol of its own: sampled to 1.8 pixels a module, an add-on digit's
 // widths name one digit and its edge distances another, and neither is taken;
-// turned 15 degrees, the rows that read the symbol leave the add-on's shorter
-// bars; round a can, the add-on's modules narrow beyond the symbol's.
+// turned, too few of the lines that read the symbol cross the add-on's
+// shorter bars, and a short symbol's fewer still; round a can, the add-on's
+// modules narrow beyond the symbol's; among specks of salt and pepper, too
+// few lines read a 2-digit add-on whole.
 struct TVariant {
     const char* Name;
     QStringList Arguments;
@@ -69,7 +73,7 @@ const TVariant Variants[] = {
     {"smooth-130", {"-resize", "130%"}},
     {"smooth-150", {"-resize", "150%"}},
     {"smooth-250", {"-resize", "250%"}},
-    {"nearest-70", {"-sample", "70%"}, {"code39", "upce", "ean+5"}},
+    {"nearest-70", {"-sample", "70%"}, {"code39", "upce", "ean+5", "upce+2"}},
     {"nearest-90", {"-sample", "90%"}, {}, 0, "png", 0, 0, {"ean+5"}},
     {"nearest-110", {"-sample", "110%"}},
     {"nearest-130", {"-sample", "130%"}},
@@ -77,13 +81,20 @@ const TVariant Variants[] = {
     {"nearest-250", {"-sample", "250%"}},
     {"blur-0.5", {"-gaussian-blur", "0x0.5"}},
     {"blur-1.0", {"-gaussian-blur", "0x1.0"}},
-    {"blur-1.5", {"-gaussian-blur", "0x1.5"}, {"ean", "code39", "ean8", "upce", "ean+5"}},
+    {"blur-1.5", {"-gaussian-blur", "0x1.5"}, {"ean", "code39", "ean8", "upce", "ean+5", "upce+2"}},
     {"jpeg-20", {"-quality", "20"}, {}, 0, "jpg"},
     {"noise-25", {}, {}, 25},
     // Salt and pepper: about 6 % of the pixels set black or white (half of
     // them were already).
     // The same specks on every run.
-    {"salt-and-pepper-6", {"-seed", "6", "-attenuate", "0.6", "+noise", "Impulse"}},
+    {"salt-and-pepper-6",
+     {"-seed", "6", "-attenuate", "0.6", "+noise", "Impulse"},
+     {},
+     0,
+     "png",
+     0,
+     0,
+     {"upce+2"}},
     {"rotated-1", {"-background", "white", "-rotate", "1"}},
     {"rotated-3", {"-background", "white", "-rotate", "3"}},
     {"grey-on-grey", {"+level", "54.9%,82.4%"}},
@@ -92,16 +103,23 @@ const TVariant Variants[] = {
     {"upside-down", {"-rotate", "180"}},
     {"inverted", {"-negate"}},
     {"rotated-15", {"-background", "white", "-rotate", "15"}, {}, 0, "png", 0, 0, {"ean+5"}},
-    {"rotated-30", {"-background", "white", "-rotate", "30"}},
-    {"rotated-45", {"-background", "white", "-rotate", "45"}},
+    {"rotated-30", {"-background", "white", "-rotate", "30"}, {}, 0, "png", 0, 0, {"upce+2"}},
+    {"rotated-45", {"-background", "white", "-rotate", "45"}, {}, 0, "png", 0, 0, {"upce+2"}},
     {"rotated-60", {"-background", "white", "-rotate", "60"}},
-    {"rotated-120-blurred", {"-background", "white", "-rotate", "120", "-gaussian-blur", "0x0.7"}},
+    {"rotated-120-blurred",
+     {"-background", "white", "-rotate", "120", "-gaussian-blur", "0x0.7"},
+     {},
+     0,
+     "png",
+     0,
+     0,
+     {"upce+2"}},
     // Turned away from the camera: the far side 55 % as high as the near.
     {"perspective-55",
      {"-virtual-pixel", "white", "-distort", "Perspective",
       "0,0 0,0 %w,0 %w,%[fx:h*0.225] 0,%h 0,%h %w,%h %w,%[fx:h*0.775]"}},
     // Wrapped round a can: the picture spans 140 degrees of the cylinder.
-    {"cylinder-140", {}, {}, 0, "png", 140, 0, {"ean+5"}},
+    {"cylinder-140", {}, {}, 0, "png", 140, 0, {"ean+5", "upce+2"}},
     {"inverted-blurred", {"-negate", "-gaussian-blur", "0x1.0"}},
 };
 
