@@ -41,7 +41,10 @@ def ours_read(files, symbology):
     for line in out.splitlines():
         record = json.loads(line)
         symbols = record.get("symbols") or [record] if record["ok"] else []
-        read[record["file"]] = [symbol.get("text", "").strip() for symbol in symbols]
+        # A JAN text's add-on follows a space; the expected texts hold none.
+        read[record["file"]] = [symbol.get("text", "").strip().split(" ")[0]
+                                if symbology != "code39" else symbol.get("text", "").strip()
+                                for symbol in symbols]
     return sum(1 for f in files if expected(f) in read.get(f, []))
 
 def zxing_read(files, form):
@@ -80,8 +83,9 @@ def medians(commands, work, name):
 print("\nTolerant barcode-scan against ZXingReader, one batch call each "
       "(goal: at most 0.5 x ZXingReader's time per file, at least as many read):")
 with tempfile.TemporaryDirectory() as work:
-    for symbology, form in (("jan", "EAN13"), ("code39", "Code39")):
-        files = pictures[symbology]
+    # The same symbology as ZXingReader is asked for: EAN-13 alone, not JAN's family.
+    for kind, symbology, form in (("jan", "ean13", "EAN13"), ("code39", "code39", "Code39")):
+        files = pictures[kind]
         if not files:
             continue
         # On one core, as ZXingReader reads.

@@ -1,5 +1,6 @@
 // Tolerant reading of arbitrary pictures and selections: every read gives a
-// well-formed result, a JAN text always passes its check digit, and nothing
+// well-formed result, a JAN text always passes its kind's check digit (an
+// add-on after a space has 2 or 5 digits), and nothing
 // else happens; given the gray levels straight, it reads the same. Byte 0:
 // bit 0 CODE39, bit 1 columns, bit 2 explain, bit 3 every symbol, bit 4 read
 // again with the gray levels given, bit 5 angles; bytes 1-2 and 3-4: the
@@ -8,12 +9,42 @@
 // Right and Bottom; the rest: gray levels, repeated to fill the picture.
 
 #include "decode/Explain.h"
+#include "decode/JanMeaning.h"
 #include "decode/ReadBarcode.h"
 #include "reading/ReadTolerant.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+namespace {
+
+// Whether Text is a JAN text of Kind whose check digit holds, with an add-on
+// of 2 or 5 digits after a space, or none.
+bool JanTextHolds(const std::string& Text, TSymbolKind Kind)
+{
+    const std::size_t Space = Text.find(' ');
+    const std::string Main = Text.substr(0, Space);
+    if (Space != std::string::npos) {
+        const std::string AddOn = Text.substr(Space + 1);
+        if ((AddOn.size() != 2 && AddOn.size() != 5) ||
+            AddOn.find_first_not_of("0123456789") != std::string::npos)
+            return false;
+    }
+    switch (Kind) {
+    case TSymbolKind::Ean13:
+        return JanCheckDigitIsValid(Main);
+    case TSymbolKind::Ean8:
+        return Main.size() == 8 && JanCheckDigitIsValid("00000" + Main);
+    case TSymbolKind::UpcE:
+        return Main.size() == 8 && JanCheckDigitIsValid("0" + UpcAOfUpcE(Main));
+    case TSymbolKind::Code39:
+        break;
+    }
+    return false;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)
 {
@@ -45,16 +76,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         }};
     const auto Symbology = Flags & 1 ? TSymbology::Code39 : TSymbology::Jan;
     TTolerantReader Reader;
-    const auto Read = Reader.Read(
-        Picture, Selection, Symbology,
-        {.Columns = (Flags & 2) != 0,
-         .Angles = (Flags & 32) != 0,
-         .Explain = (Flags & 4) != 0,
-         .All = (Flags & 8) != 0});
+    const auto Read = Reader.Read(Picture, Selection, Symbology,
+                                  {.Columns = (Flags & 2) != 0,
+                                   .Angles = (Flags & 32) != 0,
+                                   .Explain = (Flags & 4) != 0,
+                                   .All = (Flags & 8) != 0});
     if (Read.Status == TSelectionRead::TStatus::Decoded) {
         if (Read.Text.empty())
             std::abort();
-        if (Symbology == TSymbology::Jan && !JanCheckDigitIsValid(Read.Text))
+        if (Symbology == TSymbology::Jan &&
+            !(Read.Tolerant && JanTextHolds(Read.Text, Read.Tolerant->Kind)))
             std::abort();
     }
     if (Read.Tolerant) {
@@ -67,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     // Every symbol listed is a text read, the first of them the result's.
     for (const auto& Symbol : Read.Symbols)
         if (Symbol.Text.empty() ||
-            (Symbology == TSymbology::Jan && !JanCheckDigitIsValid(Symbol.Text)))
+            (Symbology == TSymbology::Jan && !JanTextHolds(Symbol.Text, Symbol.Find.Kind)))
             std::abort();
     if (!Read.Symbols.empty() && Read.Symbols.front().Text != Read.Text)
         std::abort();
@@ -84,11 +115,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
                 std::abort();
             return &Gray[std::size_t{Width} * static_cast<std::size_t>(Y)];
         };
-        const auto Again =
-            TTolerantReader().Read(Given, Selection, Symbology,
-                                   {.Columns = (Flags & 2) != 0,
-                                    .Angles = (Flags & 32) != 0,
-                                    .All = (Flags & 8) != 0});
+        const auto Again = TTolerantReader().Read(
+            Given, Selection, Symbology,
+            {.Columns = (Flags & 2) != 0, .Angles = (Flags & 32) != 0, .All = (Flags & 8) != 0});
         if (Again.Status != Read.Status || Again.Text != Read.Text)
             std::abort();
     }
