@@ -677,16 +677,19 @@ bool TMainForm::eventFilter(QObject* Watched, QEvent* Event)
 void TMainForm::DrawPicture()
 {
     // The view as drawn last: a drag repaints it unchanged, so it is copied
-    // whole instead of drawn again.
+    // whole instead of drawn again. It is kept only once a repaint asks for
+    // it again: a run of zoom or scroll steps, each a view of its own, pays
+    // for no copy.
     const TBitmap& Picture = Image1->Picture.Bitmap();
     const TViewKey Key{FPictureVersion,  Picture.Image().constBits(),
                        FView.Zoom,       FView.ScrollX,
                        FView.ScrollY,    FBuffer->Width(),
                        FBuffer->Height()};
-    if (Key == FDrawnKey && !FDrawnView.Empty()) {
+    if (Key == FDrawnKey && FDrawnViewKept) {
         *FBuffer = FDrawnView;
         return;
     }
+    const bool Again = Key == FDrawnKey;
     const std::int32_t Width = FBuffer->Width(), Height = FBuffer->Height();
     const auto RowBytes = 3 * static_cast<std::size_t>(std::max(Width, 0));
     // Each view column's byte in a picture row; the view columns that show
@@ -733,7 +736,9 @@ void TMainForm::DrawPicture()
         for (; X < Last; ++X, Pixel += 3)
             std::memcpy(Pixel, In + FColumnOf[static_cast<std::size_t>(X)], 3);
     }
-    FDrawnView = *FBuffer;
+    if (Again)
+        FDrawnView = *FBuffer;
+    FDrawnViewKept = Again;
     FDrawnKey = Key;
 }
 

@@ -158,6 +158,7 @@ class TMainForm : public QWidget {
     std::uint64_t FPictureVersion = 0;
     TViewKey FDrawnKey;
     TBitmap FDrawnView;
+    bool FDrawnViewKept = false; // FDrawnView holds the view of FDrawnKey
     std::vector<std::uint8_t> FRowOnWhite, FWhiteRow;
 };
 
