@@ -53,6 +53,15 @@ TRun Scan(const QStringList& Arguments, const QByteArray& Input = {},
             QString::fromUtf8(Process.readAllStandardError())};
 }
 
+// A zint symbol without its text at 2 pixels a module, saved as Name; its path.
+QString Made(const char* Name, QStringList Zint)
+{
+    ZintPicture(Zint << "--notext"
+                     << "--scale" << ZintScale(2),
+                Name);
+    return PicturePath(Name);
+}
+
 // Pictures made once for all tests.
 class BarcodeScanTest : public testing::Test {
   protected:
@@ -462,12 +471,6 @@ TEST_F(BarcodeScanTest, TheJanFamilyAndCode39sOptions)
 {
     // 5*3 + 5 + 1*3 + 2 + 3*3 + 4 + 5*3 = 53: check digit 7. The UPC-E
     // 0 12345 6 stands for the UPC-A 0 12345 0000 6, whose check digit is 5.
-    const auto Made = [](const char* Name, QStringList Zint) {
-        ZintPicture(Zint << "--notext"
-                         << "--scale" << ZintScale(2),
-                    Name);
-        return PicturePath(Name);
-    };
     const QString Ean8 = Made("scan-ean8.bmp", {"-b", "EANX", "-d", "5512345"});
     const QString UpcE = Made("scan-upce.bmp", {"-b", "UPCE", "-d", "123456"});
     // "CODE39" adds up to 75 = 43 + 32: its check character is W. "+H+I" is
@@ -940,12 +943,6 @@ os.execve(fd, ["barcode-scan", "--json", picture], dict(os.environ))
 // read, whichever reading read it; with --explain, lines after the others.
 TEST_F(BarcodeScanTest, WhatAJanTextsDigitsMean)
 {
-    const auto Made = [](const char* Name, QStringList Zint) {
-        ZintPicture(Zint << "--notext"
-                         << "--scale" << ZintScale(2),
-                    Name);
-        return PicturePath(Name);
-    };
     // ISBN 978-4-87234-888-0: ISBN-10 4-87234-888-5, publisher 87234 in Japan's
     // five-digit range. 192 0081 04500: class C0081, 4,500 yen before tax.
     const QString Isbn = Made("scan-meaning-isbn.bmp", {"-b", "EANX", "-d", "978487234888"});
