@@ -106,6 +106,8 @@ void EdgesOfSlopes(const std::vector<TSlope>& Slopes, std::int32_t Length, float
 void MirrorEdges(const TEdgeRow& Row, TEdgeRow& Mirrored)
 {
     Mirrored.Length = Row.Length;
+    Mirrored.PaperBefore = Row.PaperAfter;
+    Mirrored.PaperAfter = Row.PaperBefore;
     Mirrored.Edges.clear();
     // A row that ends dark begins dark in the mirror: an empty light run first.
     if (Row.Edges.size() % 2 == 1)
@@ -117,6 +119,8 @@ void MirrorEdges(const TEdgeRow& Row, TEdgeRow& Mirrored)
 void InvertEdges(const TEdgeRow& Row, TEdgeRow& Inverted)
 {
     Inverted.Length = Row.Length;
+    Inverted.PaperBefore = Row.PaperBefore;
+    Inverted.PaperAfter = Row.PaperAfter;
     Inverted.Edges.clear();
     // A row that begins light begins dark once inverted: an empty light run
     // first. One that begins dark loses its empty light run.

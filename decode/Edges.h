@@ -16,6 +16,10 @@
 struct TEdgeRow {
     std::vector<float> Edges;
     float Length = 0;
+    // How far the row, at its start and at its end, is paper taken to lie
+    // beyond a picture's edge rather than pixels seen: it may complete a
+    // symbol's quiet zone, but what it hides may go on.
+    float PaperBefore = 0, PaperAfter = 0;
 
     std::int32_t RunCount() const { return static_cast<std::int32_t>(Edges.size()) + 1; }
     float RunStart(std::int32_t Run) const { return Run == 0 ? 0.0f : Edges[Run - 1]; }

@@ -80,12 +80,15 @@ std::pair<std::int32_t, std::int32_t> Levels(const std::uint8_t* Gray, std::int3
 }
 
 // Row's edges, found on a row with part of its paper held, placed on the whole
-// row: Shift further along it, which is Length long.
-void PlaceOnPaper(TEdgeRow& Row, float Shift, float Length)
+// row: Shift further along it, which is Length long, Paper.Before and
+// Paper.After of it paper.
+void PlaceOnPaper(TEdgeRow& Row, float Shift, float Length, TPaper Paper)
 {
     for (float& Edge : Row.Edges)
         Edge += Shift;
     Row.Length = Length;
+    Row.PaperBefore = static_cast<float>(std::max(Paper.Before, 0));
+    Row.PaperAfter = static_cast<float>(std::max(Paper.After, 0));
 }
 
 void FindSymbols(const TEdgeRow& Row, TSymbolKinds Kinds, std::vector<TRowSymbol>& Found,
@@ -173,7 +176,7 @@ const std::vector<TRowSymbol>& TTolerantRowReader::Read(const std::uint8_t* Gray
             SlopesFound = true;
             EdgesOfSlopes(FSlopes, Held, Threshold, FEdges);
         }
-        PlaceOnPaper(FEdges, Shift, Whole);
+        PlaceOnPaper(FEdges, Shift, Whole, Paper);
         MirrorEdges(FEdges, FMirrored);
         InvertEdges(FEdges, FInverted);
         MirrorEdges(FInverted, FInvertedMirrored);

@@ -264,4 +264,30 @@ TEST(NeverAWrongText, RectanglesThatCutTheJanFamily)
     }
 }
 
+TEST(NeverAWrongText, AnAddOnThePicturesEdgeCutsReadsAsNone)
+{
+    // A 5-digit add-on whose first two digits' parities are those a 2-digit
+    // add-on of those digits has (52001: L L, and 52 is 0 modulo 4), cut by the
+    // picture's right edge after its second digit (guard 4 modules, a digit 7,
+    // a separator 2, a digit 7). The paper beyond a picture's edge may
+    // complete a symbol's quiet zone, never an add-on's: more digits may
+    // follow. The symbol reads, alone.
+    const std::string Ean13 = "9780441014989", AddOn = "52001", AddOnGap(9, '0');
+    const std::string Modules = JanModules(Ean13) + AddOnGap + AddOnModules(AddOn);
+    const auto Cut = static_cast<double>(MarginModules + JanModules(Ean13).size() +
+                                         AddOnGap.size() + 4 + 7 + 2 + 7);
+    std::mt19937 Random(3);
+    for (const TPrinting& How : {TPrinting{3, 0, 0.6, 1, 0}, TPrinting{4, 0.2, 1.2, 1, 0}}) {
+        const QImage Whole = Photograph(Modules, How, Random);
+        // Just after the second digit's last bar, within the separator's space.
+        const QImage Gray = Whole.copy(0, 0, static_cast<int>(std::lround(How.Module * (Cut + 0.5))),
+                                       Whole.height());
+        const auto Result = ReadWhole(Gray);
+        EXPECT_EQ(Result.Status, TSelectionRead::TStatus::Decoded) << Describe(How);
+        EXPECT_EQ(Result.Text, Ean13) << Describe(How);
+        // The add-on whole reads.
+        EXPECT_EQ(ReadWhole(Whole).Text, Ean13 + " " + AddOn) << Describe(How);
+    }
+}
+
 } // namespace
