@@ -507,7 +507,7 @@ class TJanAttempt {
             // Half an EAN-13 and its centre guard are too many edges to
             // fall into place by chance; a short kind's half is not.
             if (FLayout.Kind == TSymbolKind::Ean13)
-                Trace.Recognised();
+                Trace.Recognised(Text);
             if (!ReadDigits(Group, FLayout.RightDigits, RightPatterns, TRowStop::RightDigit, Text,
                             nullptr, Trace))
                 return false;

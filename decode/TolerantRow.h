@@ -8,8 +8,11 @@
 #include "decode/Edges.h"
 #include "decode/ReadBarcode.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // A symbol found on a row. Left and Right are its outer edges (the first and
@@ -57,6 +60,10 @@ struct TRowTrace {
     // Whether the attempt read enough to be sure a symbol is there: for JAN
     // its left half and centre guard, for CODE39 its start and a character.
     bool Recognised = false;
+    // The characters read when the attempt was recognised (for JAN, the first
+    // digit and the left half's), as many as fit; for telling two symbols at
+    // one place apart.
+    std::array<char, 8> Seen{};
     TSymbolKind Kind = TSymbolKind::Ean13; // of the symbol attempted
     float Threshold = 0;                   // least gray-level step counted as an edge
     std::int32_t EdgeCount = 0;
@@ -121,10 +128,15 @@ class TAttemptTrace {
         if (FTrace)
             ++FTrace->Progress;
     }
-    void Recognised()
+    void Recognised(std::string_view Seen = {})
     {
-        if (FTrace)
-            FTrace->Recognised = true;
+        if (!FTrace)
+            return;
+        FTrace->Recognised = true;
+        const std::size_t Kept = std::min(Seen.size(), FTrace->Seen.size());
+        std::copy_n(Seen.begin(), Kept, FTrace->Seen.begin());
+        std::fill(FTrace->Seen.begin() + static_cast<std::ptrdiff_t>(Kept), FTrace->Seen.end(),
+                  '\0');
     }
     // Records the test that stopped the attempt; false, for `return Fail(...)`.
     bool Fail(TRowStop Stop, std::int32_t At = 0)

@@ -42,10 +42,14 @@ constexpr std::int64_t SampleEvery = 4;
 // rows, as there are many angles: this many, or more where they would lie
 // further apart than AngledLineSpacing pixels, so that a small symbol in a
 // large photograph is still crossed twice.
-constexpr std::int32_t AngleStep = 15;
+constexpr std::int32_t AngleStep = TBarDirections::Step;
 // At most this many symbols seen but not read are kept for a search of every
 // symbol to look further for.
 constexpr std::size_t MaxUnread = 64;
+// A symbol seen but not read is one read on other lines when the attempt
+// began within this many modules of that symbol's end: about the spread of
+// a guard's first edge between lines through a blurred or tilted symbol.
+constexpr float SameEndModules = 3;
 constexpr std::int64_t AngledLinesPerSelection = 24;
 // Lines a step apart cross a symbol up to half a step from square; a symbol
 // found so is read again at these angles beside, where lines that cross it
@@ -151,7 +155,11 @@ bool TTolerantReader::ReadLine(const TLineSource& Lines, std::int32_t Line, TSym
     // its start and one character, too little to read every line again for.
     if (Attempt.Kind != TSymbolKind::Code39 && Lines.Angle % 90 == 0 && Attempt.Recognised &&
         Attempt.Stop != TRowStop::Read && FUnread.size() < MaxUnread)
-        FUnread.push_back({Line, Attempt.Start + Levels.Offset, Attempt.End + Levels.Offset});
+        // An attempt read backwards began at the symbol's right end.
+        FUnread.push_back({Line, std::min(Attempt.Start, Attempt.End) + Levels.Offset,
+                           std::max(Attempt.Start, Attempt.End) + Levels.Offset,
+                           Attempt.Start + Levels.Offset, Attempt.Module, Attempt.Reversed,
+                           Attempt.Seen});
     if (Lines.Angle % 90 == 0 && Attempt.Progress > FTrace.Progress) {
         FTrace = std::move(Attempt);
         FTrace.Start += Levels.Offset;
@@ -454,9 +462,32 @@ const TTolerantReader::TCandidate* TTolerantReader::Search(const TLineSource& Li
             if (Forgotten)
                 ForgetCandidates();
         }
-        if (!Settled)
+        if (!Settled && (Forgotten || Candidates().empty())) {
             FromMiddleOutward(Lines.First, Lines.Last, Lines.Middle, Lines.Count,
                               Forgotten ? Every : NotSampled, Read);
+        } else if (!Settled) {
+            // Only the lines that may cross what does not count yet are
+            // read: a symbol's bars are not as long as the symbol, so those
+            // within its length of the lines that read it. Where the sample
+            // read nothing, it is settled as it would be where every text counts.
+            FBands.clear();
+            for (const auto& Candidate : Candidates())
+                if (!Counts(Candidate, Needed)) {
+                    const auto [First, Last] = Extent(Candidate);
+                    const auto Reach = static_cast<std::int64_t>(
+                        std::ceil(Candidate.End - Candidate.Start));
+                    FBands.push_back({First - Reach, Last + Reach});
+                }
+            FromMiddleOutward(Lines.First, Lines.Last, Lines.Middle, Lines.Count, NotSampled,
+                              [&](std::int32_t Line) {
+                                  return std::ranges::any_of(FBands,
+                                                             [&](const auto& Band) {
+                                                                 return Line >= Band.first &&
+                                                                        Line <= Band.second;
+                                                             }) &&
+                                         Read(Line);
+                              });
+        }
         Best = Confirmed(Needed, Lines.Centre);
     }
     if (!Best)
@@ -503,24 +534,62 @@ bool TTolerantReader::KeepAll(std::size_t Needed, const TLineSource& Lines,
     return Kept;
 }
 
-bool TTolerantReader::AnyUnread(const TLineSource& Lines, std::size_t Needed) const
+bool TTolerantReader::AnyUnread(std::size_t Needed) const
 {
-    // Lines that cross a symbol near the ends of its bars fail where lines
-    // through its middle read it: a symbol seen but not read lies more than
-    // one sample spacing beyond the lines that read one.
-    const std::int64_t Step =
-        std::max<std::int64_t>(1, (Lines.Last - Lines.First + 1) / Lines.Count);
-    return std::ranges::any_of(FUnread, [&](const TUnread& Seen) {
-        return !std::ranges::any_of(Candidates(), [&](const TCandidate& Candidate) {
-            if (!Counts(Candidate, Needed))
+    // Lines that cross a symbol near the ends of its bars, or through its
+    // digits, fail where lines through its middle read it, and a line now and
+    // then misreads its start: a symbol seen but not read is one whose start
+    // two lines read alike, at the same place, where no symbol read began.
+    // Read the other way, a line misreads a symbol's end as a start: a start
+    // read backwards at a symbol's end is that symbol's. Two symbols stacked
+    // one above the other, as on a book, begin at the same places, and are
+    // told apart by what their starts read.
+    const auto SameStart = [](const TUnread& Seen, float Place) {
+        return std::fabs(Seen.Begun - Place) <= SameEndModules * Seen.Module;
+    };
+    const auto Explained = [&](const TUnread& Seen) {
+        return std::ranges::any_of(Candidates(), [&](const TCandidate& Candidate) {
+            if (!Counts(Candidate, Needed) || Seen.Start >= Candidate.End ||
+                Candidate.Start >= Seen.End ||
+                !(SameStart(Seen, Candidate.Start) || SameStart(Seen, Candidate.End)))
                 return false;
-            const auto [First, Last] =
-                std::minmax_element(Candidate.Lines.begin(), Candidate.Lines.end());
-            const std::int64_t Margin = SampleEvery * Step;
-            return Seen.Start < Candidate.End && Candidate.Start < Seen.End &&
-                   Seen.Line >= *First - Margin && Seen.Line <= *Last + Margin;
+            const std::string_view Read(Seen.Read.data(),
+                                        std::ranges::find(Seen.Read, '\0') - Seen.Read.begin());
+            return Seen.Reversed != Candidate.Reversed || Candidate.Text.starts_with(Read);
         });
-    });
+    };
+    for (std::size_t I = 0; I < FUnread.size(); ++I) {
+        const TUnread& Seen = FUnread[I];
+        if (Explained(Seen))
+            continue;
+        for (std::size_t Other = I + 1; Other < FUnread.size(); ++Other)
+            if (FUnread[Other].Reversed == Seen.Reversed && FUnread[Other].Read == Seen.Read &&
+                SameStart(FUnread[Other], Seen.Begun) && !Explained(FUnread[Other]))
+                return true;
+    }
+    return false;
+}
+
+bool TTolerantReader::AnyBarsUnread(const TRect& Held, const TPixelRows& Picture,
+                                    TSymbolKinds Kinds, const TSelectionRead& Result)
+{
+    if (!(Kinds & JanFamily))
+        return false;
+    // The lines that read a symbol cross part of its bars' height, whose
+    // digits lie beyond its bars: its bars and digits lie within half its
+    // length across the lines, and its quiet zones within an eighth along them.
+    FPlaces.clear();
+    for (const auto& Symbol : Result.Symbols) {
+        const TRect& Place = Symbol.Find.Place;
+        const std::int64_t Long = std::max(Place.Right - Place.Left, Place.Bottom - Place.Top);
+        const std::int32_t Angle = Symbol.Find.Angle;
+        const auto Across = static_cast<std::int32_t>(Long / 2);
+        const auto Along = static_cast<std::int32_t>(Angle % 90 == 0 ? Long / 8 : Long / 2);
+        const std::int32_t X = Angle == 90 ? Across : Along, Y = Angle == 0 ? Across : Along;
+        FPlaces.push_back({Place.Left - X - Held.Left, Place.Top - Y - Held.Top,
+                           Place.Right + X - Held.Left, Place.Bottom + Y - Held.Top});
+    }
+    return Directions(Picture, Held).AnyBarsOutside(FPlaces);
 }
 
 void TTolerantReader::OrderSymbols(std::vector<TFoundSymbol>& Symbols)
@@ -556,6 +625,28 @@ bool TTolerantReader::HoldColumns(const TPixelRows& Picture, const TRect& Held)
     }
     FColumnsHeld = true;
     return true;
+}
+
+const TBarDirections& TTolerantReader::Directions(const TPixelRows& Picture, const TRect& Held)
+{
+    if (!FDirectionsMeasured) {
+        struct TRows final : TBarDirections::TRows {
+            TTolerantReader& Reader;
+            const TPixelRows& Picture;
+            const TRect& Held;
+            TRows(TTolerantReader& Reader, const TPixelRows& Picture, const TRect& Held)
+                : Reader(Reader), Picture(Picture), Held(Held)
+            {
+            }
+            const std::uint8_t* Row(std::int32_t Y) override
+            {
+                return Reader.GrayOfRow(Picture, Held.Top + Y, Held.Left, Held.Right);
+            }
+        } Rows(*this, Picture, Held);
+        FDirections.Measure(Rows, Held.Right - Held.Left, Held.Bottom - Held.Top);
+        FDirectionsMeasured = true;
+    }
+    return FDirections;
 }
 
 void TTolerantReader::ReadNearAngle(std::int32_t Angle, const TRect& Held,
@@ -645,6 +736,7 @@ void TTolerantReader::Read(const TPixelRows& Picture, const TRect& Selection, TS
 {
     ForgetCandidates();
     FColumnsHeld = false;
+    FDirectionsMeasured = false;
     FDisagreed = false;
     FAnyRead = false;
     FTrace = {};
@@ -683,7 +775,7 @@ void TTolerantReader::Read(const TPixelRows& Picture, const TRect& Selection, TS
     const auto Found = [&](const TCandidate& Best, std::size_t Needed, const TLineSource& Lines) {
         if (Options.All) {
             Gathered = KeepAll(Needed, Lines, Result) || Gathered;
-            const bool Unread = AnyUnread(Lines, Needed);
+            const bool Unread = AnyUnread(Needed) || AnyBarsUnread(Held, Picture, Kinds, Result);
             // Lines that cross a symbol aslant may miss its add-on.
             if (Lines.Angle % 90 != 0 || AnyAddOnUnsure(Needed))
                 ReadNearAngle(Lines.Angle, Held, Picture, Kinds, Options, Result);
@@ -751,14 +843,18 @@ void TTolerantReader::Read(const TPixelRows& Picture, const TRect& Selection, TS
                 Columns.Ends = {Top == 0, Bottom == Picture.Height - 1};
                 Columns.Centre = static_cast<float>(Top + Bottom + 1) / 2;
                 Columns.FromColumns = true;
-                if (const TCandidate* Best = Search(Columns, 2, Kinds, Options);
+                // Lines along which no bars point cross none squarely: they
+                // are not read.
+                if (const TCandidate* Best = Directions(Picture, Held).MayCross(Columns.Angle)
+                                                 ? Search(Columns, 2, Kinds, Options)
+                                                 : nullptr;
                     Best && Found(*Best, 2, Columns)) {
                     Finish();
                     return;
                 }
                 if (Options.Angles) {
                     for (std::int32_t Angle = AngleStep; Angle < 180; Angle += AngleStep) {
-                        if (Angle == 90)
+                        if (Angle == 90 || !Directions(Picture, Held).MayCross(Angle))
                             continue;
                         const TLineSource Lines = AngledLines(Angle, Held, Picture);
                         if (const TCandidate* Best = Search(Lines, 2, Kinds, Options);

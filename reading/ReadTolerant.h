@@ -1,6 +1,7 @@
 #pragma once
 
 #include "decode/TolerantRow.h"
+#include "reading/BarDirections.h"
 #include "reading/ReadSelection.h"
 
 #include <array>
@@ -160,8 +161,12 @@ class TTolerantReader {
     // Every candidate that counts into Result.Symbols, but those read there
     // already; whether any was.
     bool KeepAll(std::size_t Needed, const TLineSource& Lines, TSelectionRead& Result) const;
+    // With JAN's kinds among Kinds, whether the selection Held shows bars
+    // beside none of Result's symbols: a symbol not yet read.
+    bool AnyBarsUnread(const TRect& Held, const TPixelRows& Picture, TSymbolKinds Kinds,
+                       const TSelectionRead& Result);
     // Whether a line of Lines saw a symbol where no candidate that counts was read.
-    bool AnyUnread(const TLineSource& Lines, std::size_t Needed) const;
+    bool AnyUnread(std::size_t Needed) const;
     // Top to bottom; symbols whose heights overlap, left to right.
     static void OrderSymbols(std::vector<TFoundSymbol>& Symbols);
     // Where Candidate lies and the add-on that counts, into Find, reusing
@@ -177,6 +182,13 @@ class TTolerantReader {
     TTolerantRowReader FReader;
     std::vector<std::uint8_t> FGray, FColumns, FAbove, FBelow, FMedian;
     bool FColumnsHeld = false; // FColumns holds the selection of the read under way
+    // Where the selection of the read under way shows bars, and which way
+    // they point, measured at the first call of a read.
+    const TBarDirections& Directions(const TPixelRows& Picture, const TRect& Held);
+    TBarDirections FDirections;
+    bool FDirectionsMeasured = false;
+    std::vector<TRect> FPlaces;
+    std::vector<std::pair<std::int64_t, std::int64_t>> FBands; // of lines, first to last
     // The candidates of the search under way are the first FCandidateCount;
     // those after them keep their storage for the next.
     std::vector<TCandidate> FCandidates;
@@ -191,7 +203,11 @@ class TTolerantReader {
     // Where rows or columns saw a symbol surely there but did not read it.
     struct TUnread {
         std::int32_t Line;
-        float Start, End;
+        float Start, End; // the stretch the attempt examined, Start < End
+        float Begun;      // where its start guard began: Start, or End when read backwards
+        float Module;     // the module's width it measured
+        bool Reversed;    // read right to left
+        std::array<char, 8> Read; // what it read, as TRowTrace::Seen
     };
     std::vector<TUnread> FUnread;
     TRowTrace FTrace;

@@ -308,6 +308,33 @@ TEST(TolerantGrid, ReadsTheSymbolInTheMiddleOfOtherMarks)
     }
 }
 
+// A book's ISBN level and its price symbol turned, as a photograph may show
+// a cover's corner: rows read the first and cross the second too aslant to
+// see it; the bars that lie beside no symbol read send the search on.
+TEST(TolerantGrid, ReadsASymbolAtAnAngleBesideALevelOne)
+{
+    const QImage Isbn = ZintPicture({"-b", "EANX", "-d", "978487234888", "--notext", "--scale",
+                                     ZintScale(3)},
+                                    "level-isbn.bmp");
+    const QImage Price = ZintPicture({"-b", "EANX", "-d", "192008104500", "--notext", "--scale",
+                                      ZintScale(3)},
+                                     "turned-price.bmp")
+                             .transformed(QTransform().rotate(35), Qt::SmoothTransformation);
+    QImage Picture(Isbn.width() + Price.width() + 60, Isbn.height() + Price.height() + 60,
+                   QImage::Format_RGB32);
+    Picture.fill(Qt::white);
+    {
+        QPainter Painter(&Picture);
+        Painter.drawImage(20, 20, Isbn);
+        Painter.drawImage(Isbn.width() / 2, Isbn.height() + 40, Price);
+    }
+    const auto Read = ReadWhole(Picture, TSymbology::Jan);
+    std::vector<std::string> Texts;
+    for (const auto& Symbol : Read.Symbols)
+        Texts.push_back(Symbol.Text);
+    EXPECT_EQ(Texts, (std::vector<std::string>{"9784872348880", "1920081045006"}));
+}
+
 TEST(TolerantGrid, PicturesWithoutASymbolReadNothing)
 {
     QImage Blank(400, 200, QImage::Format_RGB32);

@@ -1,0 +1,251 @@
+#include "reading/BarDirections.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+// Tiles are this many pixels square: wide enough to hold a few of a small
+// symbol's bars, small enough that a symbol fills whole tiles.
+constexpr std::int32_t TileSize = 16;
+// Pictures of fewer tiles than this tell too little to leave any angle out.
+constexpr std::int64_t LeastTilesToTell = 16;
+// The gradient is sampled on every SampleSpacing-th row: a central
+// difference spans two pixels, so every edge is still seen.
+constexpr std::int32_t SampleSpacing = 2;
+// A tile has the texture of bars when its gradients' mean square (the sum of
+// both central differences' squares, in gray levels) reaches this, about the
+// least a symbol printed at the least contrast the row reader reads gives
+// where a quarter of its samples lie on an edge, and when their coherence
+// (how much more they point one way than across it: 1 for parallel edges, 0
+// for edges every way or none) reaches MinCoherence.
+constexpr double MinMeanSquare = 36;
+constexpr double MinCoherence = 0.5;
+// A direction may cross bars when at least this many tiles of bars, each
+// beside another pointing the same way, point within a step of it: lone
+// tiles of letters or of a photograph's textures seldom line up, the
+// smallest symbol read fills more.
+constexpr std::int32_t LeastTiles = 3;
+// The smallest symbol read (an EAN-8 of modules a pixel and a half wide, its
+// bars half as high as it is long) fills about 18 tiles, most of them with
+// its bars; a patch of fewer tiles of bars than this is not a symbol.
+constexpr std::int64_t LeastPatchTiles = 8;
+
+// The smallest symbol read is about six tiles long, across its bars: a patch
+// shorter than this that way is letters or lines, such as a row of text
+// whose strokes point across it.
+constexpr double LeastPatchLength = 4;
+
+constexpr std::int8_t NoDirection = -1;
+
+} // namespace
+
+bool TBarDirections::BothWays(const TTensor& Tile)
+{
+    // Bars' edges go both ways, so that their gradients mostly cancel; a
+    // single edge's (the border of a label, a shadow's) all go one way: the
+    // gradients' sum is less than half the sum of their sizes.
+    const auto Abs = [](std::int64_t Of) { return Of < 0 ? -Of : Of; };
+    return 2 * (Abs(Tile.X) + Abs(Tile.Y)) < Tile.Size;
+}
+
+std::int8_t TBarDirections::DirectionOf(const TTensor& Tile)
+{
+    if (Tile.Samples == 0)
+        return NoDirection;
+    const auto XX = static_cast<double>(Tile.XX), YY = static_cast<double>(Tile.YY),
+               XY = static_cast<double>(Tile.XY);
+    const double Energy = XX + YY;
+    if (Energy < MinMeanSquare * Tile.Samples)
+        return NoDirection;
+    const double Difference = XX - YY;
+    if (Difference * Difference + 4 * XY * XY < MinCoherence * MinCoherence * Energy * Energy)
+        return NoDirection;
+    // The direction the gradients point, clockwise from the rows (y grows
+    // downward), which is the direction of a line crossing the bars squarely.
+    double Degrees = std::atan2(2 * XY, Difference) / 2 * 180 / std::numbers::pi;
+    if (Degrees < 0)
+        Degrees += 180;
+    return static_cast<std::int8_t>(std::lround(Degrees / Step) % Directions);
+}
+
+void TBarDirections::Measure(TRows& Rows, std::int32_t Width, std::int32_t Height)
+{
+    FTiles.fill(0);
+    FTilesAcross = (std::int64_t{Width} + TileSize - 1) / TileSize;
+    FTilesDown = (std::int64_t{Height} + TileSize - 1) / TileSize;
+    FTold = FTilesAcross * FTilesDown >= LeastTilesToTell;
+    FDirection.assign(FTold ? static_cast<std::size_t>(FTilesAcross * FTilesDown) : 0,
+                      NoDirection);
+    FBothWays.assign(FDirection.size(), false);
+    if (!FTold)
+        return;
+    // The rows above, at and below each row sampled; each row is asked for once.
+    const auto Length = static_cast<std::size_t>(Width);
+    FAbove.resize(Length);
+    FAt.resize(Length);
+    FBelow.resize(Length);
+    const auto Take = [&](std::int32_t Y, std::vector<std::uint8_t>& Into) {
+        std::copy_n(Rows.Row(Y), Length, Into.begin());
+    };
+    std::vector<TTensor>& Tiles = FTensors;
+    Tiles.assign(static_cast<std::size_t>(FTilesAcross), TTensor{});
+    const auto Settle = [&](std::int64_t Down) {
+        for (std::size_t Across = 0; Across < Tiles.size(); ++Across) {
+            const std::size_t Index = Across * static_cast<std::size_t>(FTilesDown) +
+                                      static_cast<std::size_t>(Down);
+            FDirection[Index] = DirectionOf(Tiles[Across]);
+            FBothWays[Index] = BothWays(Tiles[Across]);
+            Tiles[Across] = {};
+        }
+    };
+    std::int64_t Down = 0;
+    for (std::int32_t Y = 1; Y + 1 < Height; Y += SampleSpacing) {
+        if (Y == 1) {
+            Take(0, FAbove);
+            Take(1, FAt);
+        } else {
+            std::swap(FAbove, FBelow); // the row below the last is the row above this one
+            Take(Y, FAt);
+        }
+        Take(Y + 1, FBelow);
+        if (Y / TileSize != Down) {
+            Settle(Down);
+            Down = Y / TileSize;
+        }
+        // Tile by tile, at every pixel of the row, in whole numbers of 32
+        // bits: a tile's row holds 16 samples, each square below 2^17.
+        for (std::size_t Across = 0; Across < Tiles.size(); ++Across) {
+            const auto Begin = static_cast<std::int32_t>(Across) * TileSize + 1;
+            const std::int32_t End = std::min(Begin + TileSize, Width - 1);
+            std::int32_t XX = 0, YY = 0, XY = 0, SumX = 0, SumY = 0, Size = 0;
+            for (std::int32_t X = Begin; X < End; ++X) {
+                const auto At = static_cast<std::size_t>(X);
+                const std::int32_t Gx = FAt[At + 1] - FAt[At - 1];
+                const std::int32_t Gy = FBelow[At] - FAbove[At];
+                XX += Gx * Gx;
+                YY += Gy * Gy;
+                XY += Gx * Gy;
+                SumX += Gx;
+                SumY += Gy;
+                Size += std::abs(Gx) + std::abs(Gy);
+            }
+            TTensor& Tile = Tiles[Across];
+            Tile.XX += XX;
+            Tile.YY += YY;
+            Tile.XY += XY;
+            Tile.X += SumX;
+            Tile.Y += SumY;
+            Tile.Size += Size;
+            Tile.Samples += std::max(End - Begin, 0);
+        }
+    }
+    Settle(Down);
+    // A tile counts when a tile beside it points within a step of the same way:
+    // a symbol's bars fill tiles side by side.
+    for (std::int64_t Across = 0; Across < FTilesAcross; ++Across)
+        for (std::int64_t Down = 0; Down < FTilesDown; ++Down) {
+            const std::int8_t Own = FDirection[static_cast<std::size_t>(Across * FTilesDown + Down)];
+            if (Own == NoDirection)
+                continue;
+            bool Lined = false;
+            ForEachBeside(Across, Down, [&](std::int64_t Index) {
+                Lined = Lined || Alike(Own, FDirection[static_cast<std::size_t>(Index)]);
+            });
+            FTiles[static_cast<std::size_t>(Own)] += Lined;
+        }
+}
+
+bool TBarDirections::Alike(std::int8_t A, std::int8_t B)
+{
+    if (A == NoDirection || B == NoDirection)
+        return false;
+    const std::int32_t Apart = (A - B + Directions) % Directions;
+    return Apart <= 1 || Apart == Directions - 1;
+}
+
+template <typename TVisit>
+void TBarDirections::ForEachBeside(std::int64_t Across, std::int64_t Down, TVisit Visit) const
+{
+    for (std::int64_t A = std::max<std::int64_t>(Across - 1, 0);
+         A <= std::min(Across + 1, FTilesAcross - 1); ++A)
+        for (std::int64_t D = std::max<std::int64_t>(Down - 1, 0);
+             D <= std::min(Down + 1, FTilesDown - 1); ++D)
+            if (A != Across || D != Down)
+                Visit(A * FTilesDown + D);
+}
+
+bool TBarDirections::MayCross(std::int32_t Angle) const
+{
+    if (!FTold)
+        return true;
+    const std::int32_t Direction = ((Angle / Step) % Directions + Directions) % Directions;
+    std::int32_t Tiles = 0;
+    for (const std::int32_t Beside : {Directions - 1, 0, 1})
+        Tiles += FTiles[static_cast<std::size_t>((Direction + Beside) % Directions)];
+    return Tiles >= LeastTiles;
+}
+
+bool TBarDirections::LongEnough(std::span<const std::int64_t> Patch) const
+{
+    // The patch's direction is the one most of its tiles point; its length
+    // runs that way, across its bars.
+    std::array<std::int32_t, Directions> Tiles{};
+    for (const std::int64_t Tile : Patch)
+        ++Tiles[static_cast<std::size_t>(FDirection[static_cast<std::size_t>(Tile)])];
+    const auto Most = std::ranges::max_element(Tiles) - Tiles.begin();
+    const double Radians = static_cast<double>(Most * Step) * std::numbers::pi / 180;
+    const double Cos = std::cos(Radians), Sin = std::sin(Radians);
+    double Least = INFINITY, Greatest = -INFINITY;
+    for (const std::int64_t Tile : Patch) {
+        const double Along = static_cast<double>(Tile / FTilesDown) * Cos +
+                             static_cast<double>(Tile % FTilesDown) * Sin;
+        Least = std::min(Least, Along);
+        Greatest = std::max(Greatest, Along);
+    }
+    return Greatest - Least + 1 >= LeastPatchLength;
+}
+
+bool TBarDirections::AnyBarsOutside(std::span<const TRect> Places) const
+{
+    if (!FTold)
+        return false;
+    const auto Inside = [&](std::int64_t Index) {
+        const std::int64_t X = Index / FTilesDown * TileSize + TileSize / 2;
+        const std::int64_t Y = Index % FTilesDown * TileSize + TileSize / 2;
+        return std::ranges::any_of(Places, [&](const TRect& Place) {
+            return X >= Place.Left && X < Place.Right && Y >= Place.Top && Y < Place.Bottom;
+        });
+    };
+    // Patches of tiles of bars, whose edges go both ways, each tile beside
+    // another pointing the same way, found one at a time from a tile not yet
+    // in any.
+    std::vector<bool>& Seen = FSeen;
+    Seen.assign(FDirection.size(), false);
+    std::vector<std::int64_t>& Patch = FPatch;
+    for (std::size_t First = 0; First < FDirection.size(); ++First) {
+        if (Seen[First] || FDirection[First] == NoDirection || !FBothWays[First])
+            continue;
+        Seen[First] = true;
+        Patch.assign(1, static_cast<std::int64_t>(First));
+        for (std::size_t Next = 0; Next < Patch.size(); ++Next) {
+            const std::int64_t Tile = Patch[Next];
+            ForEachBeside(Tile / FTilesDown, Tile % FTilesDown, [&](std::int64_t Index) {
+                const auto At = static_cast<std::size_t>(Index);
+                if (!Seen[At] && FBothWays[At] &&
+                    Alike(FDirection[static_cast<std::size_t>(Tile)], FDirection[At])) {
+                    Seen[At] = true;
+                    Patch.push_back(Index);
+                }
+            });
+        }
+        const auto Outside = std::ranges::count_if(Patch, [&](std::int64_t Tile) {
+            return !Inside(Tile);
+        });
+        if (std::ssize(Patch) >= LeastPatchTiles && 2 * Outside > std::ssize(Patch) &&
+            LongEnough(Patch))
+            return true;
+    }
+    return false;
+}

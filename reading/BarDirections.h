@@ -1,0 +1,80 @@
+#pragma once
+
+// Where a picture shows the texture of bars, and which way they point: where
+// a symbol lies, its bars make many parallel edges, so in a small tile of it
+// nearly all the change of gray level points one way (the tile's structure
+// tensor is coherent). A line at an angle no such tile points along crosses no
+// symbol squarely enough to read it, and need not be read; bars that lie
+// beside no symbol read are a symbol not yet read.
+
+#include "base/Types.h"
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+class TBarDirections {
+  public:
+    // The directions are told apart in steps of this many degrees, clockwise
+    // from the rows, 0 to 180 - Step.
+    static constexpr std::int32_t Step = 15;
+
+    // The rows of gray levels of a picture to measure.
+    class TRows {
+      public:
+        // The gray levels of row Y, valid until the next call.
+        virtual const std::uint8_t* Row(std::int32_t Y) = 0;
+
+      protected:
+        ~TRows() = default;
+    };
+    // Measures the Width x Height gray levels of Rows, asking for each row
+    // once, top to bottom. Keeps its buffers: measuring a picture no larger
+    // than the last allocates nothing.
+    void Measure(TRows& Rows, std::int32_t Width, std::int32_t Height);
+
+    // Whether a line at Angle degrees (a multiple of Step) may cross bars
+    // squarely enough to read them: tiles with the texture of bars point
+    // within a step of it. Always true when the picture measured is too small
+    // for its tiles to tell.
+    bool MayCross(std::int32_t Angle) const;
+
+    // Whether a patch of bars as large as the smallest symbol lies mostly
+    // outside Places (in the measured picture's pixels). False when the
+    // picture is too small to tell.
+    bool AnyBarsOutside(std::span<const TRect> Places) const;
+
+  private:
+    static constexpr std::int32_t Directions = 180 / Step;
+    // Whether two tiles' directions are both bars and within a step.
+    static bool Alike(std::int8_t A, std::int8_t B);
+    // Calls Visit(index) for each tile beside tile (Across, Down).
+    // Whether the patch of tiles of bars is as long as a symbol, across its bars.
+    bool LongEnough(std::span<const std::int64_t> Patch) const;
+    template <typename TVisit>
+    void ForEachBeside(std::int64_t Across, std::int64_t Down, TVisit Visit) const;
+
+    // The tiles with bars beside a tile of bars pointing the same way, by
+    // direction.
+    std::array<std::int32_t, Directions> FTiles{};
+    // Each tile's direction, or a negative number where it holds no bars;
+    // tile (Across, Down) at Across * FTilesDown + Down.
+    std::vector<std::int8_t> FDirection;
+    std::vector<bool> FBothWays; // whether each tile's edges go both ways, as bars' do
+    std::int64_t FTilesAcross = 0, FTilesDown = 0;
+    bool FTold = false; // whether the picture was large enough
+    std::vector<std::uint8_t> FAbove, FAt, FBelow;
+    struct TTensor {
+        std::int64_t XX = 0, YY = 0, XY = 0;
+        std::int64_t X = 0, Y = 0, Size = 0; // sums of the gradients, and of their sizes
+        std::int32_t Samples = 0;
+    };
+    std::vector<TTensor> FTensors; // of a row of tiles
+    // The tile's direction, to the nearest step, or a negative number where
+    // it holds no bars.
+    static std::int8_t DirectionOf(const TTensor& Tile);
+    static bool BothWays(const TTensor& Tile);
+    mutable std::vector<bool> FSeen;
+    mutable std::vector<std::int64_t> FPatch;
+};
