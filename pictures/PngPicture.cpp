@@ -3,11 +3,17 @@
 #include "base/PictureLimits.h"
 #include "base/Pixels.h"
 
+#include <libdeflate.h>
 #include <png.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -103,6 +109,280 @@ void ComposeOnWhite(TPngPicture& Picture, std::size_t Channels)
     }
 }
 
+// The palette of Count red-green-blue entries, the first Translucent of them
+// with the opacities Alphas, composed onto white into Picture's colours and
+// gray levels. An index past the palette's end takes its first entry, as Qt's
+// reader gives it.
+void SetPalette(TPngPicture& Picture, const std::uint8_t* Palette, int Count,
+                const std::uint8_t* Alphas, int Translucent)
+{
+    for (int Index = 0; Index < 256; ++Index) {
+        const int Entry = Index < Count ? Index : 0;
+        const std::uint8_t* Rgb = Palette + 3 * Entry;
+        const std::uint8_t Alpha = Entry < Translucent ? Alphas[Entry] : 255;
+        std::uint8_t* Colour = &Picture.Colours[3 * static_cast<std::size_t>(Index)];
+        Colour[0] = OnWhite(Rgb[2], Alpha);
+        Colour[1] = OnWhite(Rgb[1], Alpha);
+        Colour[2] = OnWhite(Rgb[0], Alpha);
+    }
+    Picture.Grays = GraysOfColours(Picture.Colours.data());
+}
+
+// ------------------------------------------------------ the plainest, at once
+//
+// The plainest PNGs of all, as nearly every camera, scanner and program writes
+// them, are read without libpng, which inflates and unfilters a row at a time:
+// 8 bits a sample, not interlaced, their chunks whole and in order, and of
+// the ancillary chunks only those that libpng takes without a word. Their
+// data is inflated at once, by libdeflate, and unfiltered in place. Any other
+// file, or anything at all amiss, is left to libpng, which reads it or finds
+// what is wrong as before.
+
+constexpr std::array<std::uint8_t, 8> PngSignature = {137, 80, 78, 71, 13, 10, 26, 10};
+
+std::uint32_t BigEndian(const std::uint8_t* At)
+{
+    return std::uint32_t{At[0]} << 24 | std::uint32_t{At[1]} << 16 | std::uint32_t{At[2]} << 8 |
+           At[3];
+}
+
+constexpr std::uint32_t ChunkType(const char (&Name)[5])
+{
+    return std::uint32_t(std::uint8_t(Name[0])) << 24 | std::uint32_t(std::uint8_t(Name[1])) << 16 |
+           std::uint32_t(std::uint8_t(Name[2])) << 8 | std::uint8_t(Name[3]);
+}
+
+// The bytes a pixel of an 8-bit picture of each PNG colour type; 0 for a type
+// that is none.
+std::size_t ChannelsOf(std::uint8_t ColourType)
+{
+    switch (ColourType) {
+    case 0: // gray
+    case 3: // palette
+        return 1;
+    case 4: // gray and alpha
+        return 2;
+    case 2: // red, green and blue
+        return 3;
+    case 6: // and alpha
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+// The chunks read between the header and the end.
+struct TSimpleChunks {
+    const std::uint8_t* Palette = nullptr; // red-green-blue entries
+    int PaletteCount = 0;
+    const std::uint8_t* Alphas = nullptr;
+    int Translucent = 0;
+    std::vector<std::uint8_t> Data; // the image data, its chunks joined
+    bool Gamma = false, StandardRgb = false;
+};
+
+// Whether an ancillary chunk is one libpng takes without a warning: those
+// of a fixed size whose values it only stores (their sizes and ranges
+// checked here). Any other is left to libpng.
+bool PassesQuietly(std::uint32_t Type, const std::uint8_t* Data, std::uint32_t Length,
+                   std::uint8_t ColourType, TSimpleChunks& Chunks)
+{
+    switch (Type) {
+    case ChunkType("pHYs"):
+        return Length == 9 && Data[8] <= 1;
+    case ChunkType("tIME"):
+        return Length == 7;
+    case ChunkType("sBIT"): {
+        // The significant bits of each colour channel and of alpha, 1 to 8.
+        const std::size_t Channels = ColourType == 3 ? 3 : ChannelsOf(ColourType);
+        return Length == Channels && std::all_of(Data, Data + Length, [](std::uint8_t Bits) {
+                   return Bits >= 1 && Bits <= 8;
+               });
+    }
+    case ChunkType("gAMA"):
+        // libpng compares a gamma with an sRGB chunk's: either alone passes.
+        Chunks.Gamma = true;
+        return Length == 4 && BigEndian(Data) != 0 && !Chunks.StandardRgb;
+    case ChunkType("sRGB"):
+        Chunks.StandardRgb = true;
+        return Length == 1 && Data[0] <= 3 && !Chunks.Gamma;
+    default:
+        return false;
+    }
+}
+
+// Walks the chunks after the header, from At, to the end chunk, which ends
+// the file; false for anything libpng would have to judge.
+bool ReadChunks(const std::vector<std::uint8_t>& File, std::size_t At, std::uint8_t ColourType,
+                TSimpleChunks& Chunks)
+{
+    bool DataSeen = false, DataEnded = false, PaletteSeen = false, AlphasSeen = false;
+    while (File.size() - At >= 12) {
+        const std::uint32_t Length = BigEndian(&File[At]);
+        if (Length > File.size() - At - 12)
+            return false;
+        const std::uint8_t* TypeAndData = &File[At + 4];
+        const std::uint8_t* Data = TypeAndData + 4;
+        const std::uint32_t Type = BigEndian(TypeAndData);
+        if (crc32(crc32(0, nullptr, 0), TypeAndData, Length + 4) != BigEndian(Data + Length))
+            return false;
+        At += 12 + std::size_t{Length};
+        DataEnded = DataEnded || (DataSeen && Type != ChunkType("IDAT"));
+        switch (Type) {
+        case ChunkType("IDAT"):
+            if (DataEnded || (ColourType == 3 && !PaletteSeen))
+                return false;
+            DataSeen = true;
+            Chunks.Data.insert(Chunks.Data.end(), Data, Data + Length);
+            break;
+        case ChunkType("PLTE"):
+            if (ColourType != 3 || PaletteSeen || DataSeen || Length == 0 || Length % 3 != 0 ||
+                Length > 3 * 256)
+                return false;
+            PaletteSeen = true;
+            Chunks.Palette = Data;
+            Chunks.PaletteCount = static_cast<int>(Length / 3);
+            break;
+        case ChunkType("tRNS"):
+            if (ColourType != 3 || !PaletteSeen || AlphasSeen || DataSeen ||
+                Length > static_cast<std::uint32_t>(Chunks.PaletteCount))
+                return false;
+            AlphasSeen = true;
+            Chunks.Alphas = Data;
+            Chunks.Translucent = static_cast<int>(Length);
+            break;
+        case ChunkType("IEND"):
+            return Length == 0 && At == File.size() && DataSeen;
+        default:
+            // Ancillary chunks before the image data only: libpng checks the
+            // order of some.
+            if (DataSeen || !PassesQuietly(Type, Data, Length, ColourType, Chunks))
+                return false;
+        }
+    }
+    return false;
+}
+
+// PNG's Paeth predictor of a byte from the bytes left of it, above it and
+// above left, worked out without a branch: which of the three lies nearest
+// Left + Above - AboveLeft, the first of them on a tie.
+inline std::uint8_t PaethPredictor(int Left, int Above, int AboveLeft)
+{
+    const int ToLeft = std::abs(Above - AboveLeft);
+    const int ToAbove = std::abs(Left - AboveLeft);
+    const int ToAboveLeft = std::abs(Left + Above - 2 * AboveLeft);
+    const int Nearer = ToAbove <= ToAboveLeft ? Above : AboveLeft;
+    return static_cast<std::uint8_t>(ToLeft <= ToAbove && ToLeft <= ToAboveLeft ? Left : Nearer);
+}
+
+// Undoes each row's filter, in place: Pixels holds Height rows of a filter
+// byte and Stride bytes, and afterwards their Stride bytes each, one after
+// the other. A row never writes ahead of what it reads, nor over the row
+// above it. The first pixel of a row has nothing left of it (0). False for
+// a filter that is none of PNG's.
+bool Unfilter(std::vector<std::uint8_t>& Pixels, std::size_t Height, std::size_t Stride,
+              std::size_t Channels)
+{
+    std::vector<std::uint8_t> None(Stride, 0);
+    const std::size_t First = std::min(Channels, Stride);
+    for (std::size_t Y = 0; Y < Height; ++Y) {
+        const std::uint8_t Filter = Pixels[Y * (Stride + 1)];
+        const std::uint8_t* In = &Pixels[Y * (Stride + 1) + 1];
+        std::uint8_t* Out = &Pixels[Y * Stride];
+        const std::uint8_t* Above = Y > 0 ? &Pixels[(Y - 1) * Stride] : None.data();
+        const auto Byte = [](int Value) { return static_cast<std::uint8_t>(Value); };
+        switch (Filter) {
+        case 0:
+            std::memmove(Out, In, Stride);
+            break;
+        case 1: // Sub
+            std::memmove(Out, In, First);
+            for (std::size_t X = First; X < Stride; ++X)
+                Out[X] = Byte(In[X] + Out[X - Channels]);
+            break;
+        case 2: // Up
+            for (std::size_t X = 0; X < Stride; ++X)
+                Out[X] = Byte(In[X] + Above[X]);
+            break;
+        case 3: // Average
+            for (std::size_t X = 0; X < First; ++X)
+                Out[X] = Byte(In[X] + Above[X] / 2);
+            for (std::size_t X = First; X < Stride; ++X)
+                Out[X] = Byte(In[X] + (Out[X - Channels] + Above[X]) / 2);
+            break;
+        case 4: // Paeth
+            for (std::size_t X = 0; X < First; ++X)
+                Out[X] = Byte(In[X] + Above[X]);
+            for (std::size_t X = First; X < Stride; ++X)
+                Out[X] = Byte(In[X] +
+                              PaethPredictor(Out[X - Channels], Above[X], Above[X - Channels]));
+            break;
+        default:
+            return false;
+        }
+    }
+    Pixels.resize(Height * Stride);
+    return true;
+}
+
+// Reads File, the whole of a PNG, into Picture when it is of the plainest kind.
+bool ReadPlainestInto(const std::vector<std::uint8_t>& File, TPngPicture& Picture)
+{
+    constexpr std::size_t HeaderEnd = 8 + 8 + 13 + 4;
+    if (File.size() < HeaderEnd || !std::equal(PngSignature.begin(), PngSignature.end(), File.begin()) ||
+        BigEndian(&File[8]) != 13 || BigEndian(&File[12]) != ChunkType("IHDR") ||
+        crc32(crc32(0, nullptr, 0), &File[12], 4 + 13) != BigEndian(&File[29]))
+        return false;
+    const std::uint32_t Width = BigEndian(&File[16]), Height = BigEndian(&File[20]);
+    const std::uint8_t Depth = File[24], ColourType = File[25];
+    const std::size_t Channels = ChannelsOf(ColourType);
+    // Compression, filtering and interlacing: 0, 0 and none.
+    if (Depth != 8 || Channels == 0 || File[26] != 0 || File[27] != 0 || File[28] != 0 ||
+        Width == 0 || Height == 0 || Width > INT32_MAX || Height > INT32_MAX ||
+        !PictureFitsLimit(Width, Height))
+        return false;
+    TSimpleChunks Chunks;
+    if (!ReadChunks(File, HeaderEnd, ColourType, Chunks))
+        return false;
+
+    const std::size_t Stride = Channels * Width;
+    Picture.Pixels.resize(std::size_t{Height} * (Stride + 1));
+    const std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)>
+        Inflater(libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
+    std::size_t Read = 0;
+    // The data is one zlib stream, of exactly a filter byte and a row for every row.
+    if (!Inflater ||
+        libdeflate_zlib_decompress_ex(Inflater.get(), Chunks.Data.data(), Chunks.Data.size(),
+                                      Picture.Pixels.data(), Picture.Pixels.size(), &Read,
+                                      nullptr) != LIBDEFLATE_SUCCESS ||
+        Read != Chunks.Data.size() || !Unfilter(Picture.Pixels, Height, Stride, Channels))
+        return false;
+
+    Picture.SetSize(static_cast<std::int32_t>(Width), static_cast<std::int32_t>(Height));
+    Picture.Stride = Stride;
+    switch (ColourType) {
+    case 3:
+        Picture.Kind = TPngKind::Palette;
+        SetPalette(Picture, Chunks.Palette, Chunks.PaletteCount, Chunks.Alphas,
+                   Chunks.Translucent);
+        break;
+    case 0:
+    case 4:
+        Picture.Kind = TPngKind::Gray;
+        break;
+    default:
+        // Blue, green and red, as libpng gives them when asked.
+        Picture.Kind = TPngKind::Rgb;
+        for (std::size_t At = 0; At < Picture.Pixels.size(); At += Channels)
+            std::swap(Picture.Pixels[At], Picture.Pixels[At + 2]);
+    }
+    if (Channels == 2 || Channels == 4)
+        ComposeOnWhite(Picture, Channels);
+    return true;
+}
+
+// ------------------------------------------------------------------- libpng
+
 // libpng's state for one file; errors come back here by longjmp, in silence,
 // and a warning only marks the file as not plain.
 struct TPngReading {
@@ -167,16 +447,9 @@ bool Prepare(TPngReading& Reading, TPngPicture& Picture, std::size_t& Channels)
         int Translucent = 0; // the entries that have an alpha, from the first
         if (Transparency && !png_get_tRNS(Png, Info, &Alphas, &Translucent, nullptr))
             return false;
-        for (int Index = 0; Index < 256; ++Index) {
-            const int Entry = Index < Count ? Index : 0;
-            const png_color& Rgb = Palette[Entry];
-            const std::uint8_t Alpha = Entry < Translucent ? Alphas[Entry] : 255;
-            std::uint8_t* Colour = &Picture.Colours[3 * static_cast<std::size_t>(Index)];
-            Colour[0] = OnWhite(Rgb.blue, Alpha);
-            Colour[1] = OnWhite(Rgb.green, Alpha);
-            Colour[2] = OnWhite(Rgb.red, Alpha);
-        }
-        Picture.Grays = GraysOfColours(Picture.Colours.data());
+        static_assert(sizeof(png_color) == 3);
+        SetPalette(Picture, reinterpret_cast<const std::uint8_t*>(Palette), Count, Alphas,
+                   Translucent);
         png_set_packing(Png);
         break;
     }
@@ -229,6 +502,14 @@ bool Decode(std::FILE* File, TPngPicture& Picture, std::vector<png_bytep>& Rows)
 
 } // namespace
 
+std::unique_ptr<TPictureFile> ReadPlainestPng(const std::vector<std::uint8_t>& File)
+{
+    auto Picture = std::make_unique<TPngPicture>();
+    if (!ReadPlainestInto(File, *Picture))
+        return nullptr;
+    return Picture;
+}
+
 std::unique_ptr<TPictureFile> ReadPlainPng(const std::string& File)
 {
     const int Handle = ::open(File.c_str(), O_RDONLY | O_CLOEXEC);
@@ -241,10 +522,21 @@ std::unique_ptr<TPictureFile> ReadPlainPng(const std::string& File)
         ::close(Handle);
         return nullptr;
     }
-    png_byte Signature[8];
+    // The plainest are read whole at once; a file too large to be one of
+    // those within the picture limit is left to libpng, as any other.
+    if (Status.st_size > 0 && Status.st_size <= PictureByteLimit) {
+        std::vector<std::uint8_t> Whole(static_cast<std::size_t>(Status.st_size));
+        if (std::fread(Whole.data(), 1, Whole.size(), Stream) == Whole.size())
+            if (auto Plainest = ReadPlainestPng(Whole)) {
+                std::fclose(Stream);
+                return Plainest;
+            }
+    }
     auto Picture = std::make_unique<TPngPicture>();
+    png_byte Signature[8];
     std::vector<png_bytep> Rows;
-    const bool Read = std::fread(Signature, 1, sizeof Signature, Stream) == sizeof Signature &&
+    const bool Read = std::fseek(Stream, 0, SEEK_SET) == 0 &&
+                      std::fread(Signature, 1, sizeof Signature, Stream) == sizeof Signature &&
                       png_sig_cmp(Signature, 0, sizeof Signature) == 0 &&
                       std::fseek(Stream, 0, SEEK_SET) == 0 && Decode(Stream, *Picture, Rows);
     std::fclose(Stream);

@@ -20,13 +20,93 @@
 #include <QFile>
 #include <QString>
 
+#include <zlib.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
 const char* const Extensions[] = {"bmp", "ico", "wmf", "emf", "BMP", "png"};
+// After the extensions, one more choice: a PNG made whole from the input,
+// every checksum right and its rows compressed, so that the readers'
+// unfiltering and colours are reached by most inputs rather than few.
+constexpr std::size_t Choices = std::size(Extensions) + 1;
+
+void Append(std::vector<std::uint8_t>& To, std::uint32_t Value)
+{
+    for (const int Shift : {24, 16, 8, 0})
+        To.push_back(static_cast<std::uint8_t>(Value >> Shift));
+}
+
+void AppendChunk(std::vector<std::uint8_t>& To, const char* Type,
+                 const std::vector<std::uint8_t>& Data)
+{
+    Append(To, static_cast<std::uint32_t>(Data.size()));
+    std::vector<std::uint8_t> Checked(Type, Type + 4);
+    Checked.insert(Checked.end(), Data.begin(), Data.end());
+    To.insert(To.end(), Checked.begin(), Checked.end());
+    Append(To, static_cast<std::uint32_t>(
+                   crc32(crc32(0, nullptr, 0), Checked.data(), static_cast<uInt>(Checked.size()))));
+}
+
+// The input's first bytes choose the width and height (1 to 64), the colour
+// type, the bit depth, the interlacing, and how many palette entries and
+// opacities there are; the rest, repeated, fills the palette and the rows,
+// each row's first byte its filter (a filter past PNG's four is left in).
+std::vector<std::uint8_t> MadePng(const std::uint8_t* Data, std::size_t Size)
+{
+    std::uint8_t Head[6] = {};
+    std::copy_n(Data, std::min<std::size_t>(Size, 6), Head);
+    const std::uint32_t Width = Head[0] % 64 + 1, Height = Head[1] % 64 + 1;
+    static const std::uint8_t ColourTypes[] = {0, 2, 3, 4, 6};
+    const std::uint8_t Colour = ColourTypes[Head[2] % 5];
+    static const std::uint8_t Depths[] = {8, 8, 8, 1, 2, 4, 16};
+    std::uint8_t Depth = Depths[Head[3] % 7];
+    if ((Colour == 2 || Colour == 4 || Colour == 6) && Depth < 8)
+        Depth = 8;
+    if (Colour == 3 && Depth == 16)
+        Depth = 8;
+    const std::uint8_t Interlace = Head[3] / 7 % 5 == 0 ? 1 : 0;
+    const int Entries = Head[4] + 1, Opacities = Head[5] % (Entries + 1);
+    std::size_t Next = 6;
+    const auto Byte = [&] { return Size > 6 ? Data[6 + (Next++ - 6) % (Size - 6)] : std::uint8_t{0}; };
+
+    std::vector<std::uint8_t> Png = {137, 80, 78, 71, 13, 10, 26, 10};
+    std::vector<std::uint8_t> Header;
+    Append(Header, Width);
+    Append(Header, Height);
+    Header.insert(Header.end(), {Depth, Colour, 0, 0, Interlace});
+    AppendChunk(Png, "IHDR", Header);
+    if (Colour == 3) {
+        std::vector<std::uint8_t> Palette(static_cast<std::size_t>(3 * Entries));
+        for (auto& Level : Palette)
+            Level = Byte();
+        AppendChunk(Png, "PLTE", Palette);
+        std::vector<std::uint8_t> Alphas(static_cast<std::size_t>(Opacities));
+        for (auto& Alpha : Alphas)
+            Alpha = Byte();
+        if (!Alphas.empty())
+            AppendChunk(Png, "tRNS", Alphas);
+    }
+    const std::size_t Channels = Colour == 2 ? 3 : Colour == 4 ? 2 : Colour == 6 ? 4 : 1;
+    // Interlaced rows are fewer and shorter; as many bytes as plain rows
+    // leave the data too long, which the readers must refuse alike.
+    const std::size_t Stride = (Width * Channels * Depth + 7) / 8;
+    std::vector<std::uint8_t> Rows(Height * (Stride + 1));
+    for (std::size_t At = 0; At < Rows.size(); ++At)
+        Rows[At] = At % (Stride + 1) == 0 ? static_cast<std::uint8_t>(Byte() % 6) : Byte();
+    std::vector<std::uint8_t> Packed(compressBound(static_cast<uLong>(Rows.size())));
+    uLongf Length = Packed.size();
+    if (compress(Packed.data(), &Length, Rows.data(), static_cast<uLong>(Rows.size())) != Z_OK)
+        std::abort();
+    Packed.resize(Length);
+    AppendChunk(Png, "IDAT", Packed);
+    AppendChunk(Png, "IEND", {});
+    return Png;
+}
 
 QString WriteInput(const std::uint8_t* Data, std::size_t Size, const char* Extension)
 {
@@ -73,8 +153,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
 {
     if (Size == 0)
         return 0;
-    const char* Extension = Extensions[Data[0] % std::size(Extensions)];
-    const QString Path = WriteInput(Data + 1, Size - 1, Extension);
+    const std::size_t Choice = Data[0] % Choices;
+    QString Path;
+    if (Choice < std::size(Extensions)) {
+        Path = WriteInput(Data + 1, Size - 1, Extensions[Choice]);
+    } else {
+        const std::vector<std::uint8_t> Png = MadePng(Data + 1, Size - 1);
+        Path = WriteInput(Png.data(), Png.size(), "png");
+    }
 
     try {
         TPicture Picture;
@@ -89,7 +175,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         // Rows held only up to some column, as barcode-scan asks for them,
         // read up to that column.
         const std::int32_t Columns =
-            Data[0] / std::size(Extensions) % 2 == 0 ? Source.Width() : Source.Width() / 2;
+            Data[0] / Choices % 2 == 0 ? Source.Width() : Source.Width() / 2;
         Source.LimitColumns(Columns);
         ReadMiddleRow(Columns, Source.Height(), [&](std::int32_t Y) { return Source.Row(Y); });
         // The gray levels given straight are those of the row.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -24,6 +25,10 @@ struct TPngLayout {
     int PaletteSize = 0; // entries written; samples may index past them
     bool Transparency = false;
     double Gamma = 0; // a gAMA chunk when not 0
+    int Filter = 0;   // the row filters libpng may choose from; 0: its own choice
+    // The image data in chunks of at most this many bytes; 0: libpng's own.
+    std::size_t DataChunk = 0;
+    bool TextAfterData = false; // a text chunk after the image data
 };
 
 constexpr int Width = 29, Height = 7;
@@ -74,6 +79,11 @@ bool WritePng(const std::string& Path, const TPngLayout& Layout)
     }
     png_init_io(Png, File);
     png_set_check_for_invalid_index(Png, 0); // samples may index past a short palette
+    if (Layout.Filter != 0)
+        png_set_filter(Png, PNG_FILTER_TYPE_BASE, Layout.Filter);
+    if (Layout.DataChunk != 0)
+        png_set_compression_buffer_size(Png, Layout.DataChunk);
+
     png_set_IHDR(Png, Info, Width, Height, Layout.Depth, Layout.Colour,
                  Layout.Interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -98,8 +108,18 @@ bool WritePng(const std::string& Path, const TPngLayout& Layout)
     std::vector<png_bytep> Rows;
     for (int Y = 0; Y < Height; ++Y)
         Rows.push_back(&Pixels[Stride * Y]);
-    png_set_rows(Png, Info, Rows.data());
-    png_write_png(Png, Info, PNG_TRANSFORM_IDENTITY, nullptr);
+    png_write_info(Png, Info);
+    if (Layout.Interlaced)
+        png_set_interlace_handling(Png);
+    png_write_image(Png, Rows.data());
+    // Chunks given after the image are written after it.
+    png_text Text{};
+    Text.compression = PNG_TEXT_COMPRESSION_NONE;
+    Text.key = const_cast<char*>("Comment");
+    Text.text = const_cast<char*>("after the image data");
+    if (Layout.TextAfterData)
+        png_set_text(Png, Info, &Text, 1);
+    png_write_end(Png, Info);
     png_destroy_write_struct(&Png, &Info);
     return std::fclose(File) == 0;
 }
@@ -135,6 +155,21 @@ TEST(PlainPng, PixelsAreThoseOfQtsReader)
         {"gray-alpha-interlaced", 8, PNG_COLOR_TYPE_GRAY_ALPHA, true},
         {"palette-translucent", 8, PNG_COLOR_TYPE_PALETTE, false, 256, true},
         {"palette-4-translucent", 4, PNG_COLOR_TYPE_PALETTE, false, 16, true},
+        // Every row filter, on one byte a pixel and on several.
+        {"palette-sub", 8, PNG_COLOR_TYPE_PALETTE, false, 256, false, 0, PNG_FILTER_SUB},
+        {"palette-up", 8, PNG_COLOR_TYPE_PALETTE, false, 256, false, 0, PNG_FILTER_UP},
+        {"palette-average", 8, PNG_COLOR_TYPE_PALETTE, false, 256, false, 0, PNG_FILTER_AVG},
+        {"palette-paeth", 8, PNG_COLOR_TYPE_PALETTE, false, 256, false, 0, PNG_FILTER_PAETH},
+        {"gray-paeth", 8, PNG_COLOR_TYPE_GRAY, false, 0, false, 0, PNG_FILTER_PAETH},
+        {"gray-alpha-average", 8, PNG_COLOR_TYPE_GRAY_ALPHA, false, 0, false, 0, PNG_FILTER_AVG},
+        {"rgb-sub", 8, PNG_COLOR_TYPE_RGB, false, 0, false, 0, PNG_FILTER_SUB},
+        {"rgb-average", 8, PNG_COLOR_TYPE_RGB, false, 0, false, 0, PNG_FILTER_AVG},
+        {"rgb-paeth", 8, PNG_COLOR_TYPE_RGB, false, 0, false, 0, PNG_FILTER_PAETH},
+        {"rgba-paeth", 8, PNG_COLOR_TYPE_RGB_ALPHA, false, 0, false, 0, PNG_FILTER_PAETH},
+        {"rgb-every-filter", 8, PNG_COLOR_TYPE_RGB, false, 0, false, 0, PNG_ALL_FILTERS},
+        // Image data in many chunks, and a chunk after it.
+        {"rgb-data-in-pieces", 8, PNG_COLOR_TYPE_RGB, false, 0, false, 0, 0, 64},
+        {"palette-text-after", 8, PNG_COLOR_TYPE_PALETTE, false, 256, false, 0, 0, 0, true},
     };
     for (const auto& Case : Cases) {
         SCOPED_TRACE(Case.Name);
@@ -155,6 +190,71 @@ TEST(PlainPng, PixelsAreThoseOfQtsReader)
             EXPECT_EQ(std::vector(Gray, Gray + Width), std::vector(QtGray, QtGray + Width))
                 << "row " << Y;
         }
+    }
+}
+
+std::vector<std::uint8_t> BytesOf(const std::string& Path)
+{
+    QFile File(QString::fromStdString(Path));
+    EXPECT_TRUE(File.open(QIODevice::ReadOnly));
+    const QByteArray Bytes = File.readAll();
+    return {Bytes.begin(), Bytes.end()};
+}
+
+// The plainest PNGs are read at once; every other, libpng reads (the pixels
+// of both are Qt's, above).
+TEST(PlainPng, ThePlainestAreReadAtOnce)
+{
+    const TPngLayout Plainest[] = {
+        {"plainest-gray", 8},
+        {"plainest-palette", 8, PNG_COLOR_TYPE_PALETTE, false, 256, true},
+        {"plainest-rgb", 8, PNG_COLOR_TYPE_RGB, false, 0, false, 0.45455, PNG_ALL_FILTERS},
+        {"plainest-rgba", 8, PNG_COLOR_TYPE_RGB_ALPHA, false, 0, false, 0, 0, 64},
+        {"plainest-gray-alpha", 8, PNG_COLOR_TYPE_GRAY_ALPHA},
+    };
+    for (const auto& Layout : Plainest) {
+        SCOPED_TRACE(Layout.Name);
+        ASSERT_TRUE(WritePng(PathOf(Layout), Layout));
+        EXPECT_TRUE(ReadPlainestPng(BytesOf(PathOf(Layout))));
+    }
+    const TPngLayout Others[] = {
+        {"other-gray-4", 4},
+        {"other-interlaced", 8, PNG_COLOR_TYPE_RGB, true},
+        {"other-text-after", 8, PNG_COLOR_TYPE_PALETTE, false, 256, false, 0, 0, 0, true},
+        {"other-rgb-16", 16, PNG_COLOR_TYPE_RGB},
+    };
+    for (const auto& Layout : Others) {
+        SCOPED_TRACE(Layout.Name);
+        ASSERT_TRUE(WritePng(PathOf(Layout), Layout));
+        EXPECT_FALSE(ReadPlainestPng(BytesOf(PathOf(Layout))));
+    }
+
+    // Anything amiss in a plainest file leaves it to libpng.
+    const std::vector<std::uint8_t> Good = BytesOf(PathOf(Plainest[2]));
+    const auto Find = [&](const char* Type) {
+        return static_cast<std::size_t>(
+            std::search(Good.begin(), Good.end(), Type, Type + 4) - Good.begin());
+    };
+    const std::size_t Data = Find("IDAT"), End = Find("IEND");
+    ASSERT_LT(Data, Good.size());
+    struct TDamage {
+        const char* Name;
+        std::vector<std::uint8_t> Bytes;
+    };
+    std::vector<TDamage> Damages;
+    const auto Damage = [&](const char* Name, auto Change) {
+        std::vector<std::uint8_t> Bytes = Good;
+        Change(Bytes);
+        Damages.push_back({Name, std::move(Bytes)});
+    };
+    Damage("a data byte, its checksum wrong", [&](auto& B) { B[Data + 6] ^= 1; });
+    Damage("cut short", [&](auto& B) { B.resize(B.size() - 20); });
+    Damage("a byte after the end", [&](auto& B) { B.push_back(0); });
+    Damage("the end chunk's checksum wrong", [&](auto& B) { B[End + 5] ^= 1; });
+    Damage("no signature", [&](auto& B) { B[0] = 'B'; });
+    for (const auto& Case : Damages) {
+        SCOPED_TRACE(Case.Name);
+        EXPECT_FALSE(ReadPlainestPng(Case.Bytes));
     }
 }
 
