@@ -79,6 +79,7 @@ void TBarDirections::Measure(TRows& Rows, std::int32_t Width, std::int32_t Heigh
     FDirection.assign(FTold ? static_cast<std::size_t>(FTilesAcross * FTilesDown) : 0,
                       NoDirection);
     FBothWays.assign(FDirection.size(), false);
+    FNearMade.fill(false);
     if (!FTold)
         return;
     // The rows above, at and below each row sampled; each row is asked for once.
@@ -205,6 +206,48 @@ bool TBarDirections::LongEnough(std::span<const std::int64_t> Patch) const
         Greatest = std::max(Greatest, Along);
     }
     return Greatest - Least + 1 >= LeastPatchLength;
+}
+
+bool TBarDirections::MayCrossOnLine(std::int32_t Angle, double X0, double Y0, double X1,
+                                    double Y1)
+{
+    if (!FTold)
+        return true;
+    const auto Nearest = static_cast<std::int32_t>(std::lround(Angle / static_cast<double>(Step)));
+    const auto Direction =
+        static_cast<std::size_t>((Nearest % Directions + Directions) % Directions);
+    std::vector<bool>& Near = FNear[Direction];
+    if (!FNearMade[Direction]) {
+        Near.assign(FDirection.size(), false);
+        for (std::int64_t Across = 0; Across < FTilesAcross; ++Across)
+            for (std::int64_t Down = 0; Down < FTilesDown; ++Down) {
+                const std::int64_t Index = Across * FTilesDown + Down;
+                if (!Alike(static_cast<std::int8_t>(Direction),
+                           FDirection[static_cast<std::size_t>(Index)]))
+                    continue;
+                Near[static_cast<std::size_t>(Index)] = true;
+                ForEachBeside(Across, Down, [&](std::int64_t Beside) {
+                    Near[static_cast<std::size_t>(Beside)] = true;
+                });
+            }
+        FNearMade[Direction] = true;
+    }
+    // Half a tile at a time, so that no tile the line crosses is missed by
+    // much: its neighbours are in Near too.
+    const double Length = std::hypot(X1 - X0, Y1 - Y0);
+    const auto Steps = static_cast<std::int64_t>(std::ceil(Length / (TileSize / 2.0)));
+    for (std::int64_t Step = 0; Step <= Steps; ++Step) {
+        const double Share = Steps > 0 ? static_cast<double>(Step) / static_cast<double>(Steps) : 0;
+        const auto Across = std::clamp<std::int64_t>(
+            static_cast<std::int64_t>(std::floor((X0 + (X1 - X0) * Share) / TileSize)), 0,
+            FTilesAcross - 1);
+        const auto Down = std::clamp<std::int64_t>(
+            static_cast<std::int64_t>(std::floor((Y0 + (Y1 - Y0) * Share) / TileSize)), 0,
+            FTilesDown - 1);
+        if (Near[static_cast<std::size_t>(Across * FTilesDown + Down)])
+            return true;
+    }
+    return false;
 }
 
 bool TBarDirections::AnyBarsOutside(std::span<const TRect> Places) const

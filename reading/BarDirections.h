@@ -40,6 +40,13 @@ class TBarDirections {
     // for its tiles to tell.
     bool MayCross(std::int32_t Angle) const;
 
+    // Whether the line from X0, Y0 to X1, Y1 (in the measured picture's
+    // pixels), at Angle degrees (any), passes within a tile of a tile of bars
+    // pointing within a step of Angle: a line that does not crosses no
+    // symbol's bars squarely enough to read them. Always true when the
+    // picture measured is too small to tell.
+    bool MayCrossOnLine(std::int32_t Angle, double X0, double Y0, double X1, double Y1);
+
     // Whether a patch of bars as large as the smallest symbol lies mostly
     // outside Places (in the measured picture's pixels). False when the
     // picture is too small to tell.
@@ -62,6 +69,10 @@ class TBarDirections {
     // tile (Across, Down) at Across * FTilesDown + Down.
     std::vector<std::int8_t> FDirection;
     std::vector<bool> FBothWays; // whether each tile's edges go both ways, as bars' do
+    // For each direction, once asked for, whether each tile lies within a
+    // tile of a tile of bars pointing within a step of it.
+    std::array<std::vector<bool>, Directions> FNear;
+    std::array<bool, Directions> FNearMade{};
     std::int64_t FTilesAcross = 0, FTilesDown = 0;
     bool FTold = false; // whether the picture was large enough
     std::vector<std::uint8_t> FAbove, FAt, FBelow;

@@ -135,6 +135,8 @@ void NotDecoded(TSelectionRead& Result, std::string_view Message)
 
 bool TTolerantReader::ReadLine(const TLineSource& Lines, std::int32_t Line, TSymbolKinds Kinds)
 {
+    if (Lines.Gated && !MayCrossBars(Lines, Line, FHeld))
+        return false;
     const TLine Levels = Gray(Lines, Line);
     if (Levels.Length <= 0)
         return false;
@@ -286,31 +288,8 @@ TTolerantReader::TLine TTolerantReader::Gray(const TLineSource& Lines, std::int3
         return {&FColumns[static_cast<std::size_t>((Line - Lines.First) * Lines.Length)],
                 Lines.Length, Offset, Lines.Ends};
 
-    // Where the line at distance S along the normal enters and leaves the
-    // selection, by the side it crosses there: x = -S sin + T cos, y = S cos + T sin.
     const double S = Lines.NormalStart + Line + 0.5;
-    double Enter = -std::numeric_limits<double>::infinity();
-    double Leave = std::numeric_limits<double>::infinity();
-    int EnterSide = 0, LeaveSide = 0;
-    const auto Slab = [&](double Start, double Step, double Size, int LowSide, int HighSide) {
-        if (std::fabs(Step) < 1e-12) {
-            if (Start < 0 || Start > Size)
-                Leave = -Enter; // never inside
-            return;
-        }
-        double Low = -Start / Step, High = (Size - Start) / Step;
-        int LowAt = LowSide, HighAt = HighSide;
-        if (Low > High) {
-            std::swap(Low, High);
-            std::swap(LowAt, HighAt);
-        }
-        if (Low > Enter)
-            Enter = Low, EnterSide = LowAt;
-        if (High < Leave)
-            Leave = High, LeaveSide = HighAt;
-    };
-    Slab(-S * Lines.Sin, Lines.Cos, Lines.Width, 0, 2);
-    Slab(S * Lines.Cos, Lines.Sin, Lines.Height, 1, 3);
+    const auto [Enter, Leave, EnterSide, LeaveSide] = Span(Lines, Line);
     if (!(Leave - Enter >= 1))
         return {};
     const auto Length = static_cast<std::int32_t>(Leave - Enter);
@@ -342,6 +321,58 @@ TTolerantReader::TLine TTolerantReader::Gray(const TLineSource& Lines, std::int3
              Lines.AtEdge[static_cast<std::size_t>(LeaveSide)]}};
 }
 
+TTolerantReader::TSpan TTolerantReader::Span(const TLineSource& Lines, std::int32_t Line)
+{
+    // Where the line at distance S along the normal enters and leaves the
+    // selection, by the side it crosses there: x = -S sin + T cos, y = S cos + T sin.
+    const double S = Lines.NormalStart + Line + 0.5;
+    TSpan Span{-std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+               0, 0};
+    const auto Slab = [&](double Start, double Step, double Size, int LowSide, int HighSide) {
+        if (std::fabs(Step) < 1e-12) {
+            if (Start < 0 || Start > Size)
+                Span.Leave = -Span.Enter; // never inside
+            return;
+        }
+        double Low = -Start / Step, High = (Size - Start) / Step;
+        int LowAt = LowSide, HighAt = HighSide;
+        if (Low > High) {
+            std::swap(Low, High);
+            std::swap(LowAt, HighAt);
+        }
+        if (Low > Span.Enter)
+            Span.Enter = Low, Span.EnterSide = LowAt;
+        if (High < Span.Leave)
+            Span.Leave = High, Span.LeaveSide = HighAt;
+    };
+    Slab(-S * Lines.Sin, Lines.Cos, Lines.Width, 0, 2);
+    Slab(S * Lines.Cos, Lines.Sin, Lines.Height, 1, 3);
+    return Span;
+}
+
+bool TTolerantReader::MayCrossBars(const TLineSource& Lines, std::int32_t Line, const TRect& Held)
+{
+    TBarDirections& Bars = Directions(*FPicture, Held);
+    if (Lines.Angle == 0) {
+        const double Y = Line - Held.Top + 0.5;
+        const double Start = Lines.Offset - Held.Left;
+        return Bars.MayCrossOnLine(0, Start, Y, Start + Lines.Length, Y);
+    }
+    if (Lines.Angle == 90) {
+        const double X = Line - Held.Left + 0.5;
+        const double Start = Lines.Offset - Held.Top;
+        return Bars.MayCrossOnLine(90, X, Start, X, Start + Lines.Length);
+    }
+    const TSpan Along = Span(Lines, Line);
+    if (!(Along.Leave - Along.Enter >= 1))
+        return false;
+    const double S = Lines.NormalStart + Line + 0.5;
+    const auto X = [&](double T) { return -S * Lines.Sin + T * Lines.Cos; };
+    const auto Y = [&](double T) { return S * Lines.Cos + T * Lines.Sin; };
+    return Bars.MayCrossOnLine(Lines.Angle, X(Along.Enter), Y(Along.Enter), X(Along.Leave),
+                                      Y(Along.Leave));
+}
+
 TTolerantReader::TLineSource TTolerantReader::AngledLines(std::int32_t Angle,
                                                           const TRect& Selection,
                                                           const TPixelRows& Picture) const
@@ -371,6 +402,7 @@ TTolerantReader::TLineSource TTolerantReader::AngledLines(std::int32_t Angle,
     Lines.First = 0;
     Lines.Last = std::max<std::int64_t>(0, static_cast<std::int64_t>(High - Low) - 1);
     Lines.Middle = Lines.Last / 2;
+    Lines.Gated = true;
     Lines.Count = std::max(AngledLinesPerSelection,
                            static_cast<std::int64_t>((High - Low) / AngledLineSpacing));
     Lines.Centre = static_cast<float>(Along);
@@ -627,7 +659,7 @@ bool TTolerantReader::HoldColumns(const TPixelRows& Picture, const TRect& Held)
     return true;
 }
 
-const TBarDirections& TTolerantReader::Directions(const TPixelRows& Picture, const TRect& Held)
+TBarDirections& TTolerantReader::Directions(const TPixelRows& Picture, const TRect& Held)
 {
     if (!FDirectionsMeasured) {
         struct TRows final : TBarDirections::TRows {
@@ -772,6 +804,8 @@ void TTolerantReader::Read(const TPixelRows& Picture, const TRect& Selection, TS
     // The rows and columns of the picture that the selection holds.
     const TRect Held = {Left, static_cast<std::int32_t>(Top), Right,
                         static_cast<std::int32_t>(std::max(Top, Bottom + 1))};
+    FHeld = Held;
+    FPicture = &Picture;
     const auto Found = [&](const TCandidate& Best, std::size_t Needed, const TLineSource& Lines) {
         if (Options.All) {
             Gathered = KeepAll(Needed, Lines, Result) || Gathered;
@@ -812,6 +846,9 @@ void TTolerantReader::Read(const TPixelRows& Picture, const TRect& Selection, TS
             Rows.Offset = Left;
             Rows.Ends = {Left == 0, Right == Picture.Width};
             Rows.Centre = (static_cast<float>(Left) + static_cast<float>(Right)) / 2;
+            // Reading every symbol of a whole picture, rows that cross no
+            // bars are not read.
+            Rows.Gated = Options.All;
             const std::size_t Needed = OneRow ? 1 : 2;
             if (const TCandidate* Best = Search(Rows, Needed, Kinds, Options);
                 Best && Found(*Best, Needed, Rows)) {
@@ -822,6 +859,8 @@ void TTolerantReader::Read(const TPixelRows& Picture, const TRect& Selection, TS
             // rows beside it has none.
             if (Bottom - Top >= 2) {
                 Rows.Median = true;
+                // Specks of noise hide bars from their measure too.
+                Rows.Gated = false;
                 Rows.Count = MedianLinesPerSelection;
                 if (const TCandidate* Best = Search(Rows, Needed, Kinds, Options);
                     Best && Found(*Best, Needed, Rows)) {
@@ -843,6 +882,7 @@ void TTolerantReader::Read(const TPixelRows& Picture, const TRect& Selection, TS
                 Columns.Ends = {Top == 0, Bottom == Picture.Height - 1};
                 Columns.Centre = static_cast<float>(Top + Bottom + 1) / 2;
                 Columns.FromColumns = true;
+                Columns.Gated = true;
                 // Lines along which no bars point cross none squarely: they
                 // are not read.
                 if (const TCandidate* Best = Directions(Picture, Held).MayCross(Columns.Angle)

@@ -104,6 +104,9 @@ class TTolerantReader {
         float Centre = 0;
         bool FromColumns = false;
         bool Median = false; // rows read as their medians with the rows beside them (MedianRow)
+        // Only the lines along which the selection's bars may be crossed are
+        // read (TBarDirections::MayCrossOnLine), its directions measured.
+        bool Gated = false;
         std::int32_t Angle = 0;
         double Cos = 1, Sin = 0, NormalStart = 0;
         std::int32_t Width = 0, Height = 0;
@@ -184,7 +187,20 @@ class TTolerantReader {
     bool FColumnsHeld = false; // FColumns holds the selection of the read under way
     // Where the selection of the read under way shows bars, and which way
     // they point, measured at the first call of a read.
-    const TBarDirections& Directions(const TPixelRows& Picture, const TRect& Held);
+    TBarDirections& Directions(const TPixelRows& Picture, const TRect& Held);
+    // Where line Line of Lines at another angle than the rows' and the
+    // columns' enters and leaves the selection, along it, and by which side
+    // (left, top, right, bottom); Leave - Enter < 1 when it misses it.
+    struct TSpan {
+        double Enter, Leave;
+        int EnterSide, LeaveSide;
+    };
+    static TSpan Span(const TLineSource& Lines, std::int32_t Line);
+    // Whether Line of Lines, read Gated, may cross bars of the selection Held
+    // of the picture read.
+    bool MayCrossBars(const TLineSource& Lines, std::int32_t Line, const TRect& Held);
+    TRect FHeld{}; // the selection of the read under way, within the picture
+    const TPixelRows* FPicture = nullptr;
     TBarDirections FDirections;
     bool FDirectionsMeasured = false;
     std::vector<TRect> FPlaces;

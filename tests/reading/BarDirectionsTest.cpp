@@ -67,12 +67,40 @@ TEST(BarDirections, BarsAreCrossedAlongTheWayTheyPoint)
             // off, none.
             const int Apart = std::abs(Angle - Degrees) % 180;
             const int Off = std::min(Apart, 180 - Apart);
-            if (Off <= TBarDirections::Step)
+            if (Off <= TBarDirections::Step) {
                 EXPECT_TRUE(Directions.MayCross(Angle)) << Angle;
-            else if (Off >= 3 * TBarDirections::Step)
+            } else if (Off >= 3 * TBarDirections::Step) {
                 EXPECT_FALSE(Directions.MayCross(Angle)) << Angle;
+            }
         }
     }
+}
+
+// A line is read where it may cross bars at its own angle: through them, or
+// beside them within a tile; not through blank paper, nor across them at
+// another angle.
+TEST(BarDirections, LinesThatMayCrossBars)
+{
+    TGray Picture(480, 360);
+    DrawBars(Picture, 30, 2.5, 160, 120, 320, 240);
+    TBarDirections Directions;
+    Directions.Measure(Picture, Picture.Width, Picture.Height);
+    const double Cos = std::cos(std::numbers::pi / 6), Sin = std::sin(std::numbers::pi / 6);
+    // Lines at 30 degrees through a point, 400 pixels long.
+    const auto Through = [&](int Angle, double X, double Y) {
+        const double Radians = Angle * std::numbers::pi / 180;
+        const double Dx = 200 * std::cos(Radians), Dy = 200 * std::sin(Radians);
+        return Directions.MayCrossOnLine(Angle, X - Dx, Y - Dy, X + Dx, Y + Dy);
+    };
+    EXPECT_TRUE(Through(30, 240, 180));
+    EXPECT_TRUE(Through(35, 240, 180));
+    EXPECT_TRUE(Through(30, 240 - 50 * Sin, 180 + 50 * Cos)); // nearer the edge
+    EXPECT_FALSE(Through(30, 240 - 150 * Sin, 180 + 150 * Cos)); // beside the bars, far off
+    EXPECT_FALSE(Through(120, 240, 180));                       // along the bars
+    EXPECT_FALSE(Through(90, 240, 180));
+    // Rows above and below the bars.
+    EXPECT_FALSE(Directions.MayCrossOnLine(0, 0, 40, 480, 40));
+    EXPECT_FALSE(Directions.MayCrossOnLine(30, 0, 340, 480, 340));
 }
 
 TEST(BarDirections, PicturesWithoutBarsLeaveEveryAngleOut)
