@@ -313,9 +313,17 @@ bool Unfilter(std::vector<std::uint8_t>& Pixels, std::size_t Height, std::size_t
         case 4: // Paeth
             for (std::size_t X = 0; X < First; ++X)
                 Out[X] = Byte(In[X] + Above[X]);
-            for (std::size_t X = First; X < Stride; ++X)
-                Out[X] = Byte(In[X] +
-                              PaethPredictor(Out[X - Channels], Above[X], Above[X - Channels]));
+            if (Channels == 1) {
+                // Each byte depends on the one before: kept at hand, not
+                // read back from a row the others may alias.
+                std::uint8_t Left = Out[0];
+                for (std::size_t X = 1; X < Stride; ++X)
+                    Out[X] = Left = Byte(In[X] + PaethPredictor(Left, Above[X], Above[X - 1]));
+            } else {
+                for (std::size_t X = First; X < Stride; ++X)
+                    Out[X] = Byte(In[X] +
+                                  PaethPredictor(Out[X - Channels], Above[X], Above[X - Channels]));
+            }
             break;
         default:
             return false;
