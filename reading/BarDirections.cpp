@@ -22,20 +22,18 @@ constexpr std::int32_t SampleSpacing = 2;
 // for edges every way or none) reaches MinCoherence.
 constexpr double MinMeanSquare = 36;
 constexpr double MinCoherence = 0.5;
-// A direction may cross bars when at least this many tiles of bars, each
-// beside another pointing the same way, point within a step of it: lone
-// tiles of letters or of a photograph's textures seldom line up, the
-// smallest symbol read fills more.
-constexpr std::int32_t LeastTiles = 3;
-// The smallest symbol read (an EAN-8 of modules a pixel and a half wide, its
-// bars half as high as it is long) fills about 18 tiles, most of them with
-// its bars; a patch of fewer tiles of bars than this is not a symbol.
+// Bars are tiles whose edges go both ways (BothWays), side by side in a
+// patch, each pointing within a step of the one beside it. The smallest
+// symbol read (an EAN-8 of modules a pixel and a half wide, its bars half as
+// high as it is long) fills about 18 tiles, most of them with its bars, and
+// is about six tiles long across its bars: a patch of fewer tiles, or
+// shorter that way, is letters, lines or a photograph's texture, such as a
+// row of text whose strokes point across it.
 constexpr std::int64_t LeastPatchTiles = 8;
-
-// The smallest symbol read is about six tiles long, across its bars: a patch
-// shorter than this that way is letters or lines, such as a row of text
-// whose strokes point across it.
 constexpr double LeastPatchLength = 4;
+// A direction may cross bars when at least this many tiles of patches of
+// bars point within a step of it.
+constexpr std::int32_t LeastTiles = 3;
 
 constexpr std::int8_t NoDirection = -1;
 
@@ -143,19 +141,47 @@ void TBarDirections::Measure(TRows& Rows, std::int32_t Width, std::int32_t Heigh
         }
     }
     Settle(Down);
-    // A tile counts when a tile beside it points within a step of the same way:
-    // a symbol's bars fill tiles side by side.
-    for (std::int64_t Across = 0; Across < FTilesAcross; ++Across)
-        for (std::int64_t Down = 0; Down < FTilesDown; ++Down) {
-            const std::int8_t Own = FDirection[static_cast<std::size_t>(Across * FTilesDown + Down)];
-            if (Own == NoDirection)
-                continue;
-            bool Lined = false;
-            ForEachBeside(Across, Down, [&](std::int64_t Index) {
-                Lined = Lined || Alike(Own, FDirection[static_cast<std::size_t>(Index)]);
+    FindPatches();
+}
+
+void TBarDirections::FindPatches()
+{
+    // Patches found one at a time from a tile of bars in none yet, the list
+    // of their tiles their queue.
+    FPatchOf.assign(FDirection.size(), -1);
+    FPatches.clear();
+    FPatchTiles.clear();
+    for (std::size_t First = 0; First < FDirection.size(); ++First) {
+        if (FPatchOf[First] >= 0 || FDirection[First] == NoDirection || !FBothWays[First])
+            continue;
+        const auto Index = static_cast<std::int32_t>(FPatches.size());
+        const std::size_t Begin = FPatchTiles.size();
+        FPatchOf[First] = Index;
+        FPatchTiles.push_back(static_cast<std::int64_t>(First));
+        for (std::size_t Next = Begin; Next < FPatchTiles.size(); ++Next) {
+            const std::int64_t Tile = FPatchTiles[Next];
+            ForEachBeside(Tile / FTilesDown, Tile % FTilesDown, [&](std::int64_t Beside) {
+                const auto At = static_cast<std::size_t>(Beside);
+                if (FPatchOf[At] < 0 && FBothWays[At] &&
+                    Alike(FDirection[static_cast<std::size_t>(Tile)], FDirection[At])) {
+                    FPatchOf[At] = Index;
+                    FPatchTiles.push_back(Beside);
+                }
             });
-            FTiles[static_cast<std::size_t>(Own)] += Lined;
         }
+        const std::span<const std::int64_t> Tiles(FPatchTiles.data() + Begin,
+                                                  FPatchTiles.size() - Begin);
+        const bool Bars = std::ssize(Tiles) >= LeastPatchTiles && LongEnough(Tiles);
+        FPatches.push_back({Begin, FPatchTiles.size(), Bars});
+        if (Bars)
+            for (const std::int64_t Tile : Tiles)
+                ++FTiles[static_cast<std::size_t>(FDirection[static_cast<std::size_t>(Tile)])];
+    }
+}
+
+bool TBarDirections::InBars(std::size_t Tile) const
+{
+    return FPatchOf[Tile] >= 0 && FPatches[static_cast<std::size_t>(FPatchOf[Tile])].Bars;
 }
 
 bool TBarDirections::Alike(std::int8_t A, std::int8_t B)
@@ -222,7 +248,8 @@ bool TBarDirections::MayCrossOnLine(std::int32_t Angle, double X0, double Y0, do
         for (std::int64_t Across = 0; Across < FTilesAcross; ++Across)
             for (std::int64_t Down = 0; Down < FTilesDown; ++Down) {
                 const std::int64_t Index = Across * FTilesDown + Down;
-                if (!Alike(static_cast<std::int8_t>(Direction),
+                if (!InBars(static_cast<std::size_t>(Index)) ||
+                    !Alike(static_cast<std::int8_t>(Direction),
                            FDirection[static_cast<std::size_t>(Index)]))
                     continue;
                 Near[static_cast<std::size_t>(Index)] = true;
@@ -261,34 +288,11 @@ bool TBarDirections::AnyBarsOutside(std::span<const TRect> Places) const
             return X >= Place.Left && X < Place.Right && Y >= Place.Top && Y < Place.Bottom;
         });
     };
-    // Patches of tiles of bars, whose edges go both ways, each tile beside
-    // another pointing the same way, found one at a time from a tile not yet
-    // in any.
-    std::vector<bool>& Seen = FSeen;
-    Seen.assign(FDirection.size(), false);
-    std::vector<std::int64_t>& Patch = FPatch;
-    for (std::size_t First = 0; First < FDirection.size(); ++First) {
-        if (Seen[First] || FDirection[First] == NoDirection || !FBothWays[First])
-            continue;
-        Seen[First] = true;
-        Patch.assign(1, static_cast<std::int64_t>(First));
-        for (std::size_t Next = 0; Next < Patch.size(); ++Next) {
-            const std::int64_t Tile = Patch[Next];
-            ForEachBeside(Tile / FTilesDown, Tile % FTilesDown, [&](std::int64_t Index) {
-                const auto At = static_cast<std::size_t>(Index);
-                if (!Seen[At] && FBothWays[At] &&
-                    Alike(FDirection[static_cast<std::size_t>(Tile)], FDirection[At])) {
-                    Seen[At] = true;
-                    Patch.push_back(Index);
-                }
-            });
-        }
-        const auto Outside = std::ranges::count_if(Patch, [&](std::int64_t Tile) {
-            return !Inside(Tile);
-        });
-        if (std::ssize(Patch) >= LeastPatchTiles && 2 * Outside > std::ssize(Patch) &&
-            LongEnough(Patch))
-            return true;
-    }
-    return false;
+    return std::ranges::any_of(FPatches, [&](const TPatch& Patch) {
+        if (!Patch.Bars)
+            return false;
+        const auto Tiles = std::span(FPatchTiles).subspan(Patch.Begin, Patch.End - Patch.Begin);
+        const auto Outside = std::ranges::count_if(Tiles, [&](std::int64_t Tile) { return !Inside(Tile); });
+        return 2 * Outside > std::ssize(Tiles);
+    });
 }

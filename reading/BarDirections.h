@@ -62,9 +62,21 @@ class TBarDirections {
     template <typename TVisit>
     void ForEachBeside(std::int64_t Across, std::int64_t Down, TVisit Visit) const;
 
-    // The tiles with bars beside a tile of bars pointing the same way, by
-    // direction.
+    // Gathers the tiles whose edges go both ways into patches, each tile
+    // beside another pointing within a step of it, and tells which are bars.
+    void FindPatches();
+    // Whether the tile lies in a patch of bars.
+    bool InBars(std::size_t Tile) const;
+
+    // The tiles of patches of bars, by direction.
     std::array<std::int32_t, Directions> FTiles{};
+    struct TPatch {
+        std::size_t Begin, End; // its tiles in FPatchTiles
+        bool Bars;              // as large and as long as a symbol's
+    };
+    std::vector<TPatch> FPatches;
+    std::vector<std::int64_t> FPatchTiles;
+    std::vector<std::int32_t> FPatchOf; // each tile's patch, or -1
     // Each tile's direction, or a negative number where it holds no bars;
     // tile (Across, Down) at Across * FTilesDown + Down.
     std::vector<std::int8_t> FDirection;
@@ -86,6 +98,5 @@ class TBarDirections {
     // it holds no bars.
     static std::int8_t DirectionOf(const TTensor& Tile);
     static bool BothWays(const TTensor& Tile);
-    mutable std::vector<bool> FSeen;
-    mutable std::vector<std::int64_t> FPatch;
+
 };

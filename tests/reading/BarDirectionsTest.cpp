@@ -155,7 +155,10 @@ TEST(BarDirections, BarsOutsideThePlacesGivenAreASymbolNotYetRead)
         if (X % 12 < 9)
             for (const std::int32_t Y : {100, 101, 106, 107, 112, 113})
                 Text.At(X, Y) = 20;
-    EXPECT_FALSE(Measured(Text).AnyBarsOutside({}));
+    const TBarDirections OfText = Measured(Text);
+    EXPECT_FALSE(OfText.AnyBarsOutside({}));
+    // Nor does it call for lines crossing its strokes.
+    EXPECT_FALSE(OfText.MayCross(90));
 }
 
 } // namespace
