@@ -249,6 +249,10 @@ void TTolerantReader::Add(const TRowSymbol& Symbol, float Start, float End, std:
 const std::uint8_t* TTolerantReader::GrayOfRow(const TPixelRows& Picture, std::int32_t Y,
                                                std::int32_t Left, std::int32_t Right)
 {
+    if (FRowsHeld && Left == FHeld.Left && Right == FHeld.Right && Y >= FHeld.Top &&
+        Y < FHeld.Bottom)
+        return &FRows[static_cast<std::size_t>(Y - FHeld.Top) *
+                      static_cast<std::size_t>(Right - Left)];
     if (Picture.GrayLevels)
         return Picture.GrayLevels(Y) + Left;
     GrayRow(Picture.Row(Y), Left, Right, FGray);
@@ -672,11 +676,25 @@ TBarDirections& TTolerantReader::Directions(const TPixelRows& Picture, const TRe
             }
             const std::uint8_t* Row(std::int32_t Y) override
             {
-                return Reader.GrayOfRow(Picture, Held.Top + Y, Held.Left, Held.Right);
+                const std::uint8_t* Gray =
+                    Reader.GrayOfRow(Picture, Held.Top + Y, Held.Left, Held.Right);
+                if (Keep)
+                    std::copy_n(Gray, Held.Right - Held.Left,
+                                Reader.FRows.begin() + static_cast<std::ptrdiff_t>(Y) *
+                                                           (Held.Right - Held.Left));
+                return Gray;
             }
+            bool Keep = false;
         } Rows(*this, Picture, Held);
+        // Every row is read for the measure: its gray levels are kept for
+        // the lines read after it, where they fit the bound of the columns'.
+        const std::int64_t Width = Held.Right - Held.Left, Height = Held.Bottom - Held.Top;
+        Rows.Keep = Width * Height <= MaxColumnPixels;
+        if (Rows.Keep)
+            FRows.resize(static_cast<std::size_t>(Width * Height));
         FDirections.Measure(Rows, Held.Right - Held.Left, Held.Bottom - Held.Top);
         FDirectionsMeasured = true;
+        FRowsHeld = Rows.Keep;
     }
     return FDirections;
 }
@@ -769,6 +787,7 @@ void TTolerantReader::Read(const TPixelRows& Picture, const TRect& Selection, TS
     ForgetCandidates();
     FColumnsHeld = false;
     FDirectionsMeasured = false;
+    FRowsHeld = false;
     FDisagreed = false;
     FAnyRead = false;
     FTrace = {};

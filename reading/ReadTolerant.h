@@ -203,6 +203,10 @@ class TTolerantReader {
     const TPixelRows* FPicture = nullptr;
     TBarDirections FDirections;
     bool FDirectionsMeasured = false;
+    // The gray levels of the selection's rows, one after the other, once
+    // measured for its directions.
+    std::vector<std::uint8_t> FRows;
+    bool FRowsHeld = false;
     std::vector<TRect> FPlaces;
     std::vector<std::pair<std::int64_t, std::int64_t>> FBands; // of lines, first to last
     // The candidates of the search under way are the first FCandidateCount;
