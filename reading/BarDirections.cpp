@@ -78,15 +78,24 @@ void TBarDirections::Measure(TRows& Rows, std::int32_t Width, std::int32_t Heigh
                       NoDirection);
     FBothWays.assign(FDirection.size(), false);
     FNearMade.fill(false);
-    if (!FTold)
+    // Every row is asked for, once, in order, whether it is sampled or not.
+    std::int32_t Asked = 0;
+    const auto AskTheRest = [&] {
+        for (; Asked < Height; ++Asked)
+            Rows.Row(Asked);
+    };
+    if (!FTold) {
+        AskTheRest();
         return;
-    // The rows above, at and below each row sampled; each row is asked for once.
+    }
+    // The rows above, at and below each row sampled.
     const auto Length = static_cast<std::size_t>(Width);
     FAbove.resize(Length);
     FAt.resize(Length);
     FBelow.resize(Length);
     const auto Take = [&](std::int32_t Y, std::vector<std::uint8_t>& Into) {
         std::copy_n(Rows.Row(Y), Length, Into.begin());
+        Asked = Y + 1;
     };
     std::vector<TTensor>& Tiles = FTensors;
     Tiles.assign(static_cast<std::size_t>(FTilesAcross), TTensor{});
@@ -141,6 +150,7 @@ void TBarDirections::Measure(TRows& Rows, std::int32_t Width, std::int32_t Heigh
         }
     }
     Settle(Down);
+    AskTheRest();
     FindPatches();
 }
 

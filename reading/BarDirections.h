@@ -29,8 +29,8 @@ class TBarDirections {
       protected:
         ~TRows() = default;
     };
-    // Measures the Width x Height gray levels of Rows, asking for each row
-    // once, top to bottom. Keeps its buffers: measuring a picture no larger
+    // Measures the Width x Height gray levels of Rows, asking for every row
+    // once, top to bottom, whether it measures it or not. Keeps its buffers: measuring a picture no larger
     // than the last allocates nothing.
     void Measure(TRows& Rows, std::int32_t Width, std::int32_t Height);
 

@@ -54,6 +54,33 @@ TBarDirections Measured(TGray& Picture)
     return Directions;
 }
 
+// The rows measured are the rows a reader keeps: every one is asked for,
+// once, in order, however many are sampled, and in pictures too small to
+// tell anything.
+TEST(BarDirections, AsksForEveryRowOnceInOrder)
+{
+    struct TCounted : TGray {
+        using TGray::TGray;
+        std::vector<std::int32_t> Asked;
+        const std::uint8_t* Row(std::int32_t Y) override
+        {
+            Asked.push_back(Y);
+            return TGray::Row(Y);
+        }
+    };
+    for (const auto& [Width, Height] : {std::pair{300, 10}, {300, 17}, {300, 40}, {40, 40},
+                                        {300, 1}, {300, 2}}) {
+        SCOPED_TRACE(std::to_string(Width) + " x " + std::to_string(Height));
+        TCounted Picture(Width, Height);
+        TBarDirections Directions;
+        Directions.Measure(Picture, Width, Height);
+        std::vector<std::int32_t> Every(static_cast<std::size_t>(Height));
+        for (std::int32_t Y = 0; Y < Height; ++Y)
+            Every[static_cast<std::size_t>(Y)] = Y;
+        EXPECT_EQ(Picture.Asked, Every);
+    }
+}
+
 TEST(BarDirections, BarsAreCrossedAlongTheWayTheyPoint)
 {
     for (const int Degrees : {0, 30, 45, 90, 120, 165}) {
