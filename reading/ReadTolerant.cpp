@@ -827,10 +827,12 @@ void TTolerantReader::Read(const TPixelRows& Picture, const TRect& Selection, TS
     FPicture = &Picture;
     const auto Found = [&](const TCandidate& Best, std::size_t Needed, const TLineSource& Lines) {
         if (Options.All) {
-            Gathered = KeepAll(Needed, Lines, Result) || Gathered;
+            const bool Kept = KeepAll(Needed, Lines, Result);
+            Gathered = Kept || Gathered;
             const bool Unread = AnyUnread(Needed) || AnyBarsUnread(Held, Picture, Kinds, Result);
-            // Lines that cross a symbol aslant may miss its add-on.
-            if (Lines.Angle % 90 != 0 || AnyAddOnUnsure(Needed))
+            // Lines that cross a symbol aslant may miss its add-on; a symbol
+            // read before, and kept as it was, has been read as well as it can.
+            if (Kept && (Lines.Angle % 90 != 0 || AnyAddOnUnsure(Needed)))
                 ReadNearAngle(Lines.Angle, Held, Picture, Kinds, Options, Result);
             return !Unread;
         }
