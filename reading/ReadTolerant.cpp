@@ -868,7 +868,9 @@ void TTolerantReader::Read(const TPixelRows& Picture, const TRect& Selection, TS
             Rows.Ends = {Left == 0, Right == Picture.Width};
             Rows.Centre = (static_cast<float>(Left) + static_cast<float>(Right)) / 2;
             // Reading every symbol of a whole picture, rows that cross no
-            // bars are not read.
+            // bars are not read here; the median rows below are read all the
+            // same, so that a symbol too blurred for its bars to show as such
+            // still reads along them.
             Rows.Gated = Options.All;
             const std::size_t Needed = OneRow ? 1 : 2;
             if (const TCandidate* Best = Search(Rows, Needed, Kinds, Options);
