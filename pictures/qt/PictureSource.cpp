@@ -114,8 +114,16 @@ const std::uint8_t* TPictureSource::RowAlone(std::int32_t Y)
 const std::uint8_t* TPictureSource::PaletteColours()
 {
     if (FPalette.isNull()) {
+        // Qt's conversions give an index past a short palette's end no colour
+        // of its own (black, or transparent where the palette has alpha),
+        // but its painter reads the palette at every index unchecked: the
+        // palette is filled up to every index with the colour the
+        // conversions give.
+        QList<QRgb> Colours = FPicture.colorTable();
+        if (Colours.size() < 256)
+            Colours.resize(256, FPicture.hasAlphaChannel() ? qRgba(0, 0, 0, 0) : qRgb(0, 0, 0));
         QImage Indices(256, 1, QImage::Format_Indexed8);
-        Indices.setColorTable(FPicture.colorTable());
+        Indices.setColorTable(Colours);
         for (std::int32_t Index = 0; Index < 256; ++Index)
             Indices.scanLine(0)[Index] = static_cast<std::uint8_t>(Index);
         FPalette = OnWhite(Indices);

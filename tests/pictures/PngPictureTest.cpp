@@ -155,6 +155,9 @@ TEST(PlainPng, PixelsAreThoseOfQtsReader)
         {"gray-alpha-interlaced", 8, PNG_COLOR_TYPE_GRAY_ALPHA, true},
         {"palette-translucent", 8, PNG_COLOR_TYPE_PALETTE, false, 256, true},
         {"palette-4-translucent", 4, PNG_COLOR_TYPE_PALETTE, false, 16, true},
+        // Fewer colours than 256 and some translucent: Qt's painter must
+        // not be given the indices past them.
+        {"palette-8-translucent-short", 8, PNG_COLOR_TYPE_PALETTE, false, 20, true},
         // Every row filter, on one byte a pixel and on several.
         {"palette-sub", 8, PNG_COLOR_TYPE_PALETTE, false, 256, false, 0, PNG_FILTER_SUB},
         {"palette-up", 8, PNG_COLOR_TYPE_PALETTE, false, 256, false, 0, PNG_FILTER_UP},
