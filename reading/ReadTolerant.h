@@ -11,7 +11,10 @@
 #include <vector>
 
 struct TTolerantOptions {
-    bool Columns = false; // when no row reads, read the columns too (an upright symbol)
+    // When no row reads, read the columns too (an upright symbol). Columns,
+    // and lines at other angles, are read only where the selection shows
+    // bars pointing their way (TBarDirections).
+    bool Columns = false;
     // When neither rows nor columns read, read lines at every 15 degrees
     // between (a symbol at any angle). Needs Columns.
     bool Angles = false;
@@ -20,7 +23,9 @@ struct TTolerantOptions {
     // (TSelectionRead::Symbols): for a selection that may hold several
     // symbols, such as a whole picture. A sample of the lines is read first;
     // only when something it read does not count are the others read and
-    // counted too.
+    // counted too. Rows that pass no bars are left to the median rows, and
+    // the search goes on past a symbol read only while the selection shows
+    // bars beside every symbol read, or lines saw a symbol that none read.
     bool All = false;
     // The kinds of symbol to read; none: the symbology's own (JAN's family,
     // or CODE39). The exact reading, whose message stands where no line held
