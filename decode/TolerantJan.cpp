@@ -407,8 +407,7 @@ std::string ReadAddOn(const TEdgeRow& Row, std::int32_t Gap, float Module, float
         // 5-digit add-on cut there after two digits is a 2-digit one.
         const float QuietEnd = Row.RunStart(Last + 1) + AddOnQuietZone * Own;
         if (!(Own >= AddOnModuleLow * Module && Own <= AddOnModuleHigh * Module) ||
-            Row.RunWidth(Last + 1) < AddOnQuietZone * Own ||
-            QuietEnd > Row.Length - Row.PaperAfter)
+            Row.RunWidth(Last + 1) < AddOnQuietZone * Own || QuietEnd > Row.Length - Row.PaperAfter)
             continue;
         // Each element of a guard or separator against the modules it should span.
         const auto Fits = [&](std::int32_t Run, float Modules) {

@@ -13,8 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -337,7 +337,8 @@ bool Unfilter(std::vector<std::uint8_t>& Pixels, std::size_t Height, std::size_t
 bool ReadPlainestInto(const std::vector<std::uint8_t>& File, TPngPicture& Picture)
 {
     constexpr std::size_t HeaderEnd = 8 + 8 + 13 + 4;
-    if (File.size() < HeaderEnd || !std::equal(PngSignature.begin(), PngSignature.end(), File.begin()) ||
+    if (File.size() < HeaderEnd ||
+        !std::equal(PngSignature.begin(), PngSignature.end(), File.begin()) ||
         BigEndian(&File[8]) != 13 || BigEndian(&File[12]) != ChunkType("IHDR") ||
         crc32(crc32(0, nullptr, 0), &File[12], 4 + 13) != BigEndian(&File[29]))
         return false;
@@ -355,8 +356,8 @@ bool ReadPlainestInto(const std::vector<std::uint8_t>& File, TPngPicture& Pictur
 
     const std::size_t Stride = Channels * Width;
     Picture.Pixels.resize(std::size_t{Height} * (Stride + 1));
-    const std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)>
-        Inflater(libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
+    const std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> Inflater(
+        libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
     std::size_t Read = 0;
     // The data is one zlib stream, of exactly a filter byte and a row for every row.
     if (!Inflater ||
@@ -371,8 +372,7 @@ bool ReadPlainestInto(const std::vector<std::uint8_t>& File, TPngPicture& Pictur
     switch (ColourType) {
     case 3:
         Picture.Kind = TPngKind::Palette;
-        SetPalette(Picture, Chunks.Palette, Chunks.PaletteCount, Chunks.Alphas,
-                   Chunks.Translucent);
+        SetPalette(Picture, Chunks.Palette, Chunks.PaletteCount, Chunks.Alphas, Chunks.Translucent);
         break;
     case 0:
     case 4:

@@ -2,8 +2,8 @@
 
 #include "pictures/PictureFile.h"
 
-#include <memory>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 

@@ -74,8 +74,7 @@ void TBarDirections::Measure(TRows& Rows, std::int32_t Width, std::int32_t Heigh
     FTilesAcross = (std::int64_t{Width} + TileSize - 1) / TileSize;
     FTilesDown = (std::int64_t{Height} + TileSize - 1) / TileSize;
     FTold = FTilesAcross * FTilesDown >= LeastTilesToTell;
-    FDirection.assign(FTold ? static_cast<std::size_t>(FTilesAcross * FTilesDown) : 0,
-                      NoDirection);
+    FDirection.assign(FTold ? static_cast<std::size_t>(FTilesAcross * FTilesDown) : 0, NoDirection);
     FBothWays.assign(FDirection.size(), false);
     FNearMade.fill(false);
     // Every row is asked for, once, in order, whether it is sampled or not.
@@ -101,8 +100,8 @@ void TBarDirections::Measure(TRows& Rows, std::int32_t Width, std::int32_t Heigh
     Tiles.assign(static_cast<std::size_t>(FTilesAcross), TTensor{});
     const auto Settle = [&](std::int64_t Down) {
         for (std::size_t Across = 0; Across < Tiles.size(); ++Across) {
-            const std::size_t Index = Across * static_cast<std::size_t>(FTilesDown) +
-                                      static_cast<std::size_t>(Down);
+            const std::size_t Index =
+                Across * static_cast<std::size_t>(FTilesDown) + static_cast<std::size_t>(Down);
             FDirection[Index] = DirectionOf(Tiles[Across]);
             FBothWays[Index] = BothWays(Tiles[Across]);
             Tiles[Across] = {};
@@ -244,8 +243,7 @@ bool TBarDirections::LongEnough(std::span<const std::int64_t> Patch) const
     return Greatest - Least + 1 >= LeastPatchLength;
 }
 
-bool TBarDirections::MayCrossOnLine(std::int32_t Angle, double X0, double Y0, double X1,
-                                    double Y1)
+bool TBarDirections::MayCrossOnLine(std::int32_t Angle, double X0, double Y0, double X1, double Y1)
 {
     if (!FTold)
         return true;
@@ -302,7 +300,8 @@ bool TBarDirections::AnyBarsOutside(std::span<const TRect> Places) const
         if (!Patch.Bars)
             return false;
         const auto Tiles = std::span(FPatchTiles).subspan(Patch.Begin, Patch.End - Patch.Begin);
-        const auto Outside = std::ranges::count_if(Tiles, [&](std::int64_t Tile) { return !Inside(Tile); });
+        const auto Outside =
+            std::ranges::count_if(Tiles, [&](std::int64_t Tile) { return !Inside(Tile); });
         return 2 * Outside > std::ssize(Tiles);
     });
 }

@@ -30,8 +30,8 @@ class TBarDirections {
         ~TRows() = default;
     };
     // Measures the Width x Height gray levels of Rows, asking for every row
-    // once, top to bottom, whether it measures it or not. Keeps its buffers: measuring a picture no larger
-    // than the last allocates nothing.
+    // once, top to bottom, whether it measures it or not. Keeps its buffers: measuring a picture no
+    // larger than the last allocates nothing.
     void Measure(TRows& Rows, std::int32_t Width, std::int32_t Height);
 
     // Whether a line at Angle degrees (a multiple of Step) may cross bars
@@ -98,5 +98,4 @@ class TBarDirections {
     // it holds no bars.
     static std::int8_t DirectionOf(const TTensor& Tile);
     static bool BothWays(const TTensor& Tile);
-
 };

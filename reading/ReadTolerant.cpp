@@ -330,8 +330,8 @@ TTolerantReader::TSpan TTolerantReader::Span(const TLineSource& Lines, std::int3
     // Where the line at distance S along the normal enters and leaves the
     // selection, by the side it crosses there: x = -S sin + T cos, y = S cos + T sin.
     const double S = Lines.NormalStart + Line + 0.5;
-    TSpan Span{-std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
-               0, 0};
+    TSpan Span{-std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(), 0,
+               0};
     const auto Slab = [&](double Start, double Step, double Size, int LowSide, int HighSide) {
         if (std::fabs(Step) < 1e-12) {
             if (Start < 0 || Start > Size)
@@ -374,7 +374,7 @@ bool TTolerantReader::MayCrossBars(const TLineSource& Lines, std::int32_t Line, 
     const auto X = [&](double T) { return -S * Lines.Sin + T * Lines.Cos; };
     const auto Y = [&](double T) { return S * Lines.Cos + T * Lines.Sin; };
     return Bars.MayCrossOnLine(Lines.Angle, X(Along.Enter), Y(Along.Enter), X(Along.Leave),
-                                      Y(Along.Leave));
+                               Y(Along.Leave));
 }
 
 TTolerantReader::TLineSource TTolerantReader::AngledLines(std::int32_t Angle,
@@ -510,8 +510,8 @@ const TTolerantReader::TCandidate* TTolerantReader::Search(const TLineSource& Li
             for (const auto& Candidate : Candidates())
                 if (!Counts(Candidate, Needed)) {
                     const auto [First, Last] = Extent(Candidate);
-                    const auto Reach = static_cast<std::int64_t>(
-                        std::ceil(Candidate.End - Candidate.Start));
+                    const auto Reach =
+                        static_cast<std::int64_t>(std::ceil(Candidate.End - Candidate.Start));
                     FBands.push_back({First - Reach, Last + Reach});
                 }
             FromMiddleOutward(Lines.First, Lines.Last, Lines.Middle, Lines.Count, NotSampled,
@@ -680,8 +680,8 @@ TBarDirections& TTolerantReader::Directions(const TPixelRows& Picture, const TRe
                     Reader.GrayOfRow(Picture, Held.Top + Y, Held.Left, Held.Right);
                 if (Keep)
                     std::copy_n(Gray, Held.Right - Held.Left,
-                                Reader.FRows.begin() + static_cast<std::ptrdiff_t>(Y) *
-                                                           (Held.Right - Held.Left));
+                                Reader.FRows.begin() +
+                                    static_cast<std::ptrdiff_t>(Y) * (Held.Right - Held.Left));
                 return Gray;
             }
             bool Keep = false;

@@ -228,10 +228,10 @@ class TTolerantReader {
     // Where rows or columns saw a symbol surely there but did not read it.
     struct TUnread {
         std::int32_t Line;
-        float Start, End; // the stretch the attempt examined, Start < End
-        float Begun;      // where its start guard began: Start, or End when read backwards
-        float Module;     // the module's width it measured
-        bool Reversed;    // read right to left
+        float Start, End;         // the stretch the attempt examined, Start < End
+        float Begun;              // where its start guard began: Start, or End when read backwards
+        float Module;             // the module's width it measured
+        bool Reversed;            // read right to left
         std::array<char, 8> Read; // what it read, as TRowTrace::Seen
     };
     std::vector<TUnread> FUnread;

@@ -72,7 +72,9 @@ std::vector<std::uint8_t> MadePng(const std::uint8_t* Data, std::size_t Size)
     const std::uint8_t Interlace = Head[3] / 7 % 5 == 0 ? 1 : 0;
     const int Entries = Head[4] + 1, Opacities = Head[5] % (Entries + 1);
     std::size_t Next = 6;
-    const auto Byte = [&] { return Size > 6 ? Data[6 + (Next++ - 6) % (Size - 6)] : std::uint8_t{0}; };
+    const auto Byte = [&] {
+        return Size > 6 ? Data[6 + (Next++ - 6) % (Size - 6)] : std::uint8_t{0};
+    };
 
     std::vector<std::uint8_t> Png = {137, 80, 78, 71, 13, 10, 26, 10};
     std::vector<std::uint8_t> Header;

@@ -37,7 +37,9 @@ bool JanTextHolds(const std::string& Text, TSymbolKind Kind)
     case TSymbolKind::Ean8:
         return Main.size() == 8 && JanCheckDigitIsValid("00000" + Main);
     case TSymbolKind::UpcE:
-        return Main.size() == 8 && JanCheckDigitIsValid("0" + UpcAOfUpcE(Main));
+        // A UPC-A is an EAN-13 whose first digit is 0.
+        return Main.size() == 8 &&
+               JanCheckDigitIsValid(std::string(1, '0').append(UpcAOfUpcE(Main)));
     case TSymbolKind::Code39:
         break;
     }

@@ -235,8 +235,8 @@ TEST(PlainPng, ThePlainestAreReadAtOnce)
     // Anything amiss in a plainest file leaves it to libpng.
     const std::vector<std::uint8_t> Good = BytesOf(PathOf(Plainest[2]));
     const auto Find = [&](const char* Type) {
-        return static_cast<std::size_t>(
-            std::search(Good.begin(), Good.end(), Type, Type + 4) - Good.begin());
+        return static_cast<std::size_t>(std::search(Good.begin(), Good.end(), Type, Type + 4) -
+                                        Good.begin());
     };
     const std::size_t Data = Find("IDAT"), End = Find("IEND");
     ASSERT_LT(Data, Good.size());

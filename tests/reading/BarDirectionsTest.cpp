@@ -41,7 +41,8 @@ void DrawBars(TGray& Picture, double Degrees, double Module, std::int32_t Left, 
             const double Along = (X * Cos + Y * Sin) / Module;
             // Elements of 1, 2, 3 and 4 modules in turn: a period of 20.
             const double Place = std::fmod(std::fmod(Along, 20) + 20, 20);
-            const bool Dark = Place < 1 || (Place >= 3 && Place < 5) || (Place >= 9 && Place < 12) ||
+            const bool Dark = Place < 1 || (Place >= 3 && Place < 5) ||
+                              (Place >= 9 && Place < 12) ||
                               (Place >= 16 && Place < 20 && Place < 17);
             Picture.At(X, Y) = Dark ? 30 : 220;
         }
@@ -68,8 +69,8 @@ TEST(BarDirections, AsksForEveryRowOnceInOrder)
             return TGray::Row(Y);
         }
     };
-    for (const auto& [Width, Height] : {std::pair{300, 10}, {300, 17}, {300, 40}, {40, 40},
-                                        {300, 1}, {300, 2}}) {
+    for (const auto& [Width, Height] :
+         {std::pair{300, 10}, {300, 17}, {300, 40}, {40, 40}, {300, 1}, {300, 2}}) {
         SCOPED_TRACE(std::to_string(Width) + " x " + std::to_string(Height));
         TCounted Picture(Width, Height);
         TBarDirections Directions;
@@ -121,9 +122,9 @@ TEST(BarDirections, LinesThatMayCrossBars)
     };
     EXPECT_TRUE(Through(30, 240, 180));
     EXPECT_TRUE(Through(35, 240, 180));
-    EXPECT_TRUE(Through(30, 240 - 50 * Sin, 180 + 50 * Cos)); // nearer the edge
+    EXPECT_TRUE(Through(30, 240 - 50 * Sin, 180 + 50 * Cos));    // nearer the edge
     EXPECT_FALSE(Through(30, 240 - 150 * Sin, 180 + 150 * Cos)); // beside the bars, far off
-    EXPECT_FALSE(Through(120, 240, 180));                       // along the bars
+    EXPECT_FALSE(Through(120, 240, 180));                        // along the bars
     EXPECT_FALSE(Through(90, 240, 180));
     // Rows above and below the bars.
     EXPECT_FALSE(Directions.MayCrossOnLine(0, 0, 40, 480, 40));
@@ -165,8 +166,8 @@ TEST(BarDirections, PicturesWithoutBarsLeaveEveryAngleOut)
 TEST(BarDirections, BarsOutsideThePlacesGivenAreASymbolNotYetRead)
 {
     TGray Picture(480, 360);
-    DrawBars(Picture, 0, 2, 40, 30, 240, 130);     // level, 100 rows high
-    DrawBars(Picture, 30, 2, 200, 200, 440, 340);  // at an angle, below
+    DrawBars(Picture, 0, 2, 40, 30, 240, 130);    // level, 100 rows high
+    DrawBars(Picture, 30, 2, 200, 200, 440, 340); // at an angle, below
     const TBarDirections Directions = Measured(Picture);
     const TRect Level = {30, 20, 250, 140}, Angled = {190, 190, 450, 350};
     EXPECT_TRUE(Directions.AnyBarsOutside({}));

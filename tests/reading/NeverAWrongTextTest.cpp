@@ -280,8 +280,8 @@ TEST(NeverAWrongText, AnAddOnThePicturesEdgeCutsReadsAsNone)
     for (const TPrinting& How : {TPrinting{3, 0, 0.6, 1, 0}, TPrinting{4, 0.2, 1.2, 1, 0}}) {
         const QImage Whole = Photograph(Modules, How, Random);
         // Just after the second digit's last bar, within the separator's space.
-        const QImage Gray = Whole.copy(0, 0, static_cast<int>(std::lround(How.Module * (Cut + 0.5))),
-                                       Whole.height());
+        const QImage Gray = Whole.copy(
+            0, 0, static_cast<int>(std::lround(How.Module * (Cut + 0.5))), Whole.height());
         const auto Result = ReadWhole(Gray);
         EXPECT_EQ(Result.Status, TSelectionRead::TStatus::Decoded) << Describe(How);
         EXPECT_EQ(Result.Text, Ean13) << Describe(How);

@@ -313,13 +313,13 @@ TEST(TolerantGrid, ReadsTheSymbolInTheMiddleOfOtherMarks)
 // see it; the bars that lie beside no symbol read send the search on.
 TEST(TolerantGrid, ReadsASymbolAtAnAngleBesideALevelOne)
 {
-    const QImage Isbn = ZintPicture({"-b", "EANX", "-d", "978487234888", "--notext", "--scale",
-                                     ZintScale(3)},
-                                    "level-isbn.bmp");
-    const QImage Price = ZintPicture({"-b", "EANX", "-d", "192008104500", "--notext", "--scale",
-                                      ZintScale(3)},
-                                     "turned-price.bmp")
-                             .transformed(QTransform().rotate(35), Qt::SmoothTransformation);
+    const QImage Isbn =
+        ZintPicture({"-b", "EANX", "-d", "978487234888", "--notext", "--scale", ZintScale(3)},
+                    "level-isbn.bmp");
+    const QImage Price =
+        ZintPicture({"-b", "EANX", "-d", "192008104500", "--notext", "--scale", ZintScale(3)},
+                    "turned-price.bmp")
+            .transformed(QTransform().rotate(35), Qt::SmoothTransformation);
     QImage Picture(Isbn.width() + Price.width() + 60, Isbn.height() + Price.height() + 60,
                    QImage::Format_RGB32);
     Picture.fill(Qt::white);
