@@ -212,14 +212,21 @@ void TBarDirections::ForEachBeside(std::int64_t Across, std::int64_t Down, TVisi
                 Visit(A * FTilesDown + D);
 }
 
+std::int8_t TBarDirections::NearestDirection(std::int32_t Angle)
+{
+    const auto Nearest = static_cast<std::int32_t>(std::lround(Angle / static_cast<double>(Step)));
+    return static_cast<std::int8_t>((Nearest % Directions + Directions) % Directions);
+}
+
 bool TBarDirections::MayCross(std::int32_t Angle) const
 {
     if (!FTold)
         return true;
-    const std::int32_t Direction = ((Angle / Step) % Directions + Directions) % Directions;
+    const std::int8_t Direction = NearestDirection(Angle);
     std::int32_t Tiles = 0;
-    for (const std::int32_t Beside : {Directions - 1, 0, 1})
-        Tiles += FTiles[static_cast<std::size_t>((Direction + Beside) % Directions)];
+    for (std::int8_t Other = 0; Other < Directions; ++Other)
+        if (Alike(Direction, Other))
+            Tiles += FTiles[static_cast<std::size_t>(Other)];
     return Tiles >= LeastTiles;
 }
 
@@ -247,25 +254,22 @@ bool TBarDirections::MayCrossOnLine(std::int32_t Angle, double X0, double Y0, do
 {
     if (!FTold)
         return true;
-    const auto Nearest = static_cast<std::int32_t>(std::lround(Angle / static_cast<double>(Step)));
-    const auto Direction =
-        static_cast<std::size_t>((Nearest % Directions + Directions) % Directions);
-    std::vector<bool>& Near = FNear[Direction];
-    if (!FNearMade[Direction]) {
+    const std::int8_t Direction = NearestDirection(Angle);
+    std::vector<bool>& Near = FNear[static_cast<std::size_t>(Direction)];
+    if (!FNearMade[static_cast<std::size_t>(Direction)]) {
         Near.assign(FDirection.size(), false);
         for (std::int64_t Across = 0; Across < FTilesAcross; ++Across)
             for (std::int64_t Down = 0; Down < FTilesDown; ++Down) {
                 const std::int64_t Index = Across * FTilesDown + Down;
                 if (!InBars(static_cast<std::size_t>(Index)) ||
-                    !Alike(static_cast<std::int8_t>(Direction),
-                           FDirection[static_cast<std::size_t>(Index)]))
+                    !Alike(Direction, FDirection[static_cast<std::size_t>(Index)]))
                     continue;
                 Near[static_cast<std::size_t>(Index)] = true;
                 ForEachBeside(Across, Down, [&](std::int64_t Beside) {
                     Near[static_cast<std::size_t>(Beside)] = true;
                 });
             }
-        FNearMade[Direction] = true;
+        FNearMade[static_cast<std::size_t>(Direction)] = true;
     }
     // Half a tile at a time, so that no tile the line crosses is missed by
     // much: its neighbours are in Near too.

@@ -3,9 +3,11 @@
 // Where a picture shows the texture of bars, and which way they point: where
 // a symbol lies, its bars make many parallel edges, so in a small tile of it
 // nearly all the change of gray level points one way (the tile's structure
-// tensor is coherent). A line at an angle no such tile points along crosses no
-// symbol squarely enough to read it, and need not be read; bars that lie
-// beside no symbol read are a symbol not yet read.
+// tensor is coherent), and its edges go both ways. Such tiles side by side,
+// in a patch as large and as long as a symbol, are bars. A line that passes
+// no bars pointing along it crosses no symbol squarely enough to read it, and
+// need not be read; bars that lie beside no symbol read are a symbol not yet
+// read.
 
 #include "base/Types.h"
 
@@ -30,14 +32,13 @@ class TBarDirections {
         ~TRows() = default;
     };
     // Measures the Width x Height gray levels of Rows, asking for every row
-    // once, top to bottom, whether it measures it or not. Keeps its buffers: measuring a picture no
-    // larger than the last allocates nothing.
+    // once, top to bottom, whether it measures it or not. Keeps its buffers:
+    // measuring a picture no larger than the last allocates nothing.
     void Measure(TRows& Rows, std::int32_t Width, std::int32_t Height);
 
-    // Whether a line at Angle degrees (a multiple of Step) may cross bars
-    // squarely enough to read them: tiles with the texture of bars point
-    // within a step of it. Always true when the picture measured is too small
-    // for its tiles to tell.
+    // Whether a line at Angle degrees may cross bars squarely enough to read
+    // them: tiles of patches of bars point within a step of it. Always true when the picture
+    // measured is too small for its tiles to tell.
     bool MayCross(std::int32_t Angle) const;
 
     // Whether the line from X0, Y0 to X1, Y1 (in the measured picture's
@@ -56,9 +57,11 @@ class TBarDirections {
     static constexpr std::int32_t Directions = 180 / Step;
     // Whether two tiles' directions are both bars and within a step.
     static bool Alike(std::int8_t A, std::int8_t B);
-    // Calls Visit(index) for each tile beside tile (Across, Down).
+    // The direction nearest Angle degrees, any.
+    static std::int8_t NearestDirection(std::int32_t Angle);
     // Whether the patch of tiles of bars is as long as a symbol, across its bars.
     bool LongEnough(std::span<const std::int64_t> Patch) const;
+    // Calls Visit(index) for each tile beside tile (Across, Down).
     template <typename TVisit>
     void ForEachBeside(std::int64_t Across, std::int64_t Down, TVisit Visit) const;
 

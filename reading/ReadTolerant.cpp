@@ -135,7 +135,7 @@ void NotDecoded(TSelectionRead& Result, std::string_view Message)
 
 bool TTolerantReader::ReadLine(const TLineSource& Lines, std::int32_t Line, TSymbolKinds Kinds)
 {
-    if (Lines.Gated && !MayCrossBars(Lines, Line, FHeld))
+    if (Lines.Gated && !MayCrossBars(Lines, Line))
         return false;
     const TLine Levels = Gray(Lines, Line);
     if (Levels.Length <= 0)
@@ -354,9 +354,10 @@ TTolerantReader::TSpan TTolerantReader::Span(const TLineSource& Lines, std::int3
     return Span;
 }
 
-bool TTolerantReader::MayCrossBars(const TLineSource& Lines, std::int32_t Line, const TRect& Held)
+bool TTolerantReader::MayCrossBars(const TLineSource& Lines, std::int32_t Line)
 {
-    TBarDirections& Bars = Directions(*FPicture, Held);
+    TBarDirections& Bars = Directions();
+    const TRect& Held = FHeld;
     if (Lines.Angle == 0) {
         const double Y = Line - Held.Top + 0.5;
         const double Start = Lines.Offset - Held.Left;
@@ -606,9 +607,9 @@ bool TTolerantReader::AnyUnread(std::size_t Needed) const
     return false;
 }
 
-bool TTolerantReader::AnyBarsUnread(const TRect& Held, const TPixelRows& Picture,
-                                    TSymbolKinds Kinds, const TSelectionRead& Result)
+bool TTolerantReader::AnyBarsUnread(TSymbolKinds Kinds, const TSelectionRead& Result)
 {
+    const TRect& Held = FHeld;
     if (!(Kinds & JanFamily))
         return false;
     // The lines that read a symbol cross part of its bars' height, whose
@@ -625,7 +626,7 @@ bool TTolerantReader::AnyBarsUnread(const TRect& Held, const TPixelRows& Picture
         FPlaces.push_back({Place.Left - X - Held.Left, Place.Top - Y - Held.Top,
                            Place.Right + X - Held.Left, Place.Bottom + Y - Held.Top});
     }
-    return Directions(Picture, Held).AnyBarsOutside(FPlaces);
+    return Directions().AnyBarsOutside(FPlaces);
 }
 
 void TTolerantReader::OrderSymbols(std::vector<TFoundSymbol>& Symbols)
@@ -663,36 +664,32 @@ bool TTolerantReader::HoldColumns(const TPixelRows& Picture, const TRect& Held)
     return true;
 }
 
-TBarDirections& TTolerantReader::Directions(const TPixelRows& Picture, const TRect& Held)
+TBarDirections& TTolerantReader::Directions()
 {
     if (!FDirectionsMeasured) {
+        const std::int32_t Width = FHeld.Right - FHeld.Left, Height = FHeld.Bottom - FHeld.Top;
         struct TRows final : TBarDirections::TRows {
             TTolerantReader& Reader;
-            const TPixelRows& Picture;
-            const TRect& Held;
-            TRows(TTolerantReader& Reader, const TPixelRows& Picture, const TRect& Held)
-                : Reader(Reader), Picture(Picture), Held(Held)
-            {
-            }
+            bool Keep = false;
+            explicit TRows(TTolerantReader& Reader) : Reader(Reader) {}
             const std::uint8_t* Row(std::int32_t Y) override
             {
+                const TRect& Held = Reader.FHeld;
+                const std::int32_t Width = Held.Right - Held.Left;
                 const std::uint8_t* Gray =
-                    Reader.GrayOfRow(Picture, Held.Top + Y, Held.Left, Held.Right);
+                    Reader.GrayOfRow(*Reader.FPicture, Held.Top + Y, Held.Left, Held.Right);
                 if (Keep)
-                    std::copy_n(Gray, Held.Right - Held.Left,
-                                Reader.FRows.begin() +
-                                    static_cast<std::ptrdiff_t>(Y) * (Held.Right - Held.Left));
+                    std::copy_n(Gray, Width,
+                                Reader.FRows.begin() + static_cast<std::ptrdiff_t>(Y) * Width);
                 return Gray;
             }
-            bool Keep = false;
-        } Rows(*this, Picture, Held);
+        } Rows(*this);
         // Every row is read for the measure: its gray levels are kept for
         // the lines read after it, where they fit the bound of the columns'.
-        const std::int64_t Width = Held.Right - Held.Left, Height = Held.Bottom - Held.Top;
-        Rows.Keep = Width * Height <= MaxColumnPixels;
+        Rows.Keep = std::int64_t{Width} * Height <= MaxColumnPixels;
         if (Rows.Keep)
-            FRows.resize(static_cast<std::size_t>(Width * Height));
-        FDirections.Measure(Rows, Held.Right - Held.Left, Held.Bottom - Held.Top);
+            FRows.resize(static_cast<std::size_t>(std::int64_t{Width} * Height));
+        FDirections.Measure(Rows, Width, Height);
         FDirectionsMeasured = true;
         FRowsHeld = Rows.Keep;
     }
@@ -829,7 +826,7 @@ void TTolerantReader::Read(const TPixelRows& Picture, const TRect& Selection, TS
         if (Options.All) {
             const bool Kept = KeepAll(Needed, Lines, Result);
             Gathered = Kept || Gathered;
-            const bool Unread = AnyUnread(Needed) || AnyBarsUnread(Held, Picture, Kinds, Result);
+            const bool Unread = AnyUnread(Needed) || AnyBarsUnread(Kinds, Result);
             // Lines that cross a symbol aslant may miss its add-on; a symbol
             // read before, and kept as it was, has been read as well as it can.
             if (Kept && (Lines.Angle % 90 != 0 || AnyAddOnUnsure(Needed)))
@@ -908,7 +905,7 @@ void TTolerantReader::Read(const TPixelRows& Picture, const TRect& Selection, TS
                 Columns.Gated = true;
                 // Lines along which no bars point cross none squarely: they
                 // are not read.
-                if (const TCandidate* Best = Directions(Picture, Held).MayCross(Columns.Angle)
+                if (const TCandidate* Best = Directions().MayCross(Columns.Angle)
                                                  ? Search(Columns, 2, Kinds, Options)
                                                  : nullptr;
                     Best && Found(*Best, 2, Columns)) {
@@ -917,7 +914,7 @@ void TTolerantReader::Read(const TPixelRows& Picture, const TRect& Selection, TS
                 }
                 if (Options.Angles) {
                     for (std::int32_t Angle = AngleStep; Angle < 180; Angle += AngleStep) {
-                        if (Angle == 90 || !Directions(Picture, Held).MayCross(Angle))
+                        if (Angle == 90 || !Directions().MayCross(Angle))
                             continue;
                         const TLineSource Lines = AngledLines(Angle, Held, Picture);
                         if (const TCandidate* Best = Search(Lines, 2, Kinds, Options);

@@ -169,10 +169,9 @@ class TTolerantReader {
     // Every candidate that counts into Result.Symbols, but those read there
     // already; whether any was.
     bool KeepAll(std::size_t Needed, const TLineSource& Lines, TSelectionRead& Result) const;
-    // With JAN's kinds among Kinds, whether the selection Held shows bars
-    // beside none of Result's symbols: a symbol not yet read.
-    bool AnyBarsUnread(const TRect& Held, const TPixelRows& Picture, TSymbolKinds Kinds,
-                       const TSelectionRead& Result);
+    // With JAN's kinds among Kinds, whether the selection shows bars beside
+    // none of Result's symbols: a symbol not yet read.
+    bool AnyBarsUnread(TSymbolKinds Kinds, const TSelectionRead& Result);
     // Whether a line of Lines saw a symbol where no candidate that counts was read.
     bool AnyUnread(std::size_t Needed) const;
     // Top to bottom; symbols whose heights overlap, left to right.
@@ -190,9 +189,9 @@ class TTolerantReader {
     TTolerantRowReader FReader;
     std::vector<std::uint8_t> FGray, FColumns, FAbove, FBelow, FMedian;
     bool FColumnsHeld = false; // FColumns holds the selection of the read under way
-    // Where the selection of the read under way shows bars, and which way
-    // they point, measured at the first call of a read.
-    TBarDirections& Directions(const TPixelRows& Picture, const TRect& Held);
+    // Where the selection of the read under way (FHeld of FPicture) shows
+    // bars, and which way they point, measured at the first call of a read.
+    TBarDirections& Directions();
     // Where line Line of Lines at another angle than the rows' and the
     // columns' enters and leaves the selection, along it, and by which side
     // (left, top, right, bottom); Leave - Enter < 1 when it misses it.
@@ -201,9 +200,8 @@ class TTolerantReader {
         int EnterSide, LeaveSide;
     };
     static TSpan Span(const TLineSource& Lines, std::int32_t Line);
-    // Whether Line of Lines, read Gated, may cross bars of the selection Held
-    // of the picture read.
-    bool MayCrossBars(const TLineSource& Lines, std::int32_t Line, const TRect& Held);
+    // Whether Line of Lines, read Gated, may cross the selection's bars.
+    bool MayCrossBars(const TLineSource& Lines, std::int32_t Line);
     TRect FHeld{}; // the selection of the read under way, within the picture
     const TPixelRows* FPicture = nullptr;
     TBarDirections FDirections;
