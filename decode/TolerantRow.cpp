@@ -36,6 +36,9 @@ constexpr std::array<TEdgeSetting, 4> EdgeSettings = {{
     {TEdgeMethod::MiddleLevel, 0.05f, 2},
 }};
 
+// The edges among which a blurred symbol's quiet zones are sought.
+constexpr TEdgeSetting QuietZoneEdges = {TEdgeMethod::Slopes, 0.1f, 6};
+
 // The least strength of a slope that the thresholds of the settings finding
 // edges by slopes count.
 template <typename TThresholdOf> std::int32_t LeastSlope(TThresholdOf ThresholdOf)
@@ -129,14 +132,16 @@ void DropRepeats(std::vector<TRowSymbol>& Found, std::size_t First)
 
 const std::vector<TRowSymbol>& TTolerantRowReader::Read(const std::uint8_t* Gray,
                                                         std::int32_t Length, TSymbology Symbology,
-                                                        TRowTrace* Trace, TPaper Paper)
+                                                        TRowTrace* Trace, TPaper Paper,
+                                                        TRowReading How, TStretch Seen)
 {
-    return Read(Gray, Length, KindsOf(Symbology), Trace, Paper);
+    return Read(Gray, Length, KindsOf(Symbology), Trace, Paper, How, Seen);
 }
 
 const std::vector<TRowSymbol>& TTolerantRowReader::Read(const std::uint8_t* Gray,
                                                         std::int32_t Length, TSymbolKinds Kinds,
-                                                        TRowTrace* Trace, TPaper Paper)
+                                                        TRowTrace* Trace, TPaper Paper,
+                                                        TRowReading How, TStretch Seen)
 {
     FFound.clear();
     if (Length <= 0)
@@ -161,6 +166,24 @@ const std::vector<TRowSymbol>& TTolerantRowReader::Read(const std::uint8_t* Gray
     const auto ThresholdOf = [Contrast](const TEdgeSetting& Setting) {
         return std::max(Setting.MinLevels, Setting.ContrastShare * Contrast);
     };
+    if (How == TRowReading::BlurredModel) {
+        if (Kinds & KindBit(TSymbolKind::Ean13)) {
+            // Blur leaves the quiet zones as the widest light runs, bounded
+            // by slopes too gentle for the edges of bars but not for these.
+            const float Threshold = ThresholdOf(QuietZoneEdges);
+            FindSlopes(FWork.data(), Held, static_cast<std::int32_t>(std::ceil(Threshold)),
+                       FSlopes);
+            EdgesOfSlopes(FSlopes, Held, Threshold, FEdges);
+            // In the held row's positions.
+            const float Into = static_cast<float>(Before) - Shift;
+            FBlurred.Read(FWork.data(), Held, FEdges, FFound, Seen.From + Into, Seen.To + Into);
+        }
+        for (auto& Symbol : FFound) {
+            Symbol.Left += Shift - static_cast<float>(Before);
+            Symbol.Right += Shift - static_cast<float>(Before);
+        }
+        return FFound;
+    }
     bool SlopesFound = false; // once for every threshold: those too weak for any are left out
     for (const auto& Setting : EdgeSettings) {
         const float Threshold = ThresholdOf(Setting);

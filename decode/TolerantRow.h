@@ -5,12 +5,14 @@
 // pictures that are blurred, scaled by any factor, unevenly lit or printed
 // grey on grey. Shares nothing with the exact decoders but their tables.
 
+#include "decode/BlurredJan.h"
 #include "decode/Edges.h"
 #include "decode/ReadBarcode.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -171,6 +173,18 @@ struct TPaper {
     std::uint8_t Level = 255;
 };
 
+// How a row is read: by its edges, or by fitting a model of a blurred EAN-13
+// to its gray levels where blur has run the bars together and no edge finder
+// divides them (TBlurredJanReader: EAN-13 alone, far slower, for the few
+// lines read where nothing else reads).
+enum class TRowReading : std::uint8_t { Edges, BlurredModel };
+
+// A stretch of a row, From to To in its positions; by default all of it.
+struct TStretch {
+    float From = -std::numeric_limits<float>::infinity();
+    float To = std::numeric_limits<float>::infinity();
+};
+
 // Reads rows of gray levels. Keeps its buffers between calls, so that reading
 // rows of similar length allocates nothing after the first.
 class TTolerantRowReader {
@@ -181,13 +195,17 @@ class TTolerantRowReader {
     // characters, its guards and its quiet zones pass, and for JAN its check digit. Positions are
     // the row's own (0 is the left edge of its first pixel). When Trace is given it describes the
     // most promising attempt. Never raises for any row; Length <= 0 reads nothing.
+    // Read How says: by the model, only an EAN-13 among Kinds is read, only
+    // where it overlaps Seen, and Trace is not told.
     const std::vector<TRowSymbol>& Read(const std::uint8_t* Gray, std::int32_t Length,
                                         TSymbology Symbology, TRowTrace* Trace = nullptr,
-                                        TPaper Paper = {});
+                                        TPaper Paper = {}, TRowReading How = TRowReading::Edges,
+                                        TStretch Seen = {});
     // The same for the symbols of Kinds.
     const std::vector<TRowSymbol>& Read(const std::uint8_t* Gray, std::int32_t Length,
                                         TSymbolKinds Kinds, TRowTrace* Trace = nullptr,
-                                        TPaper Paper = {});
+                                        TPaper Paper = {}, TRowReading How = TRowReading::Edges,
+                                        TStretch Seen = {});
 
   private:
     // The row with as much of its paper as its edges depend on.
@@ -196,6 +214,7 @@ class TTolerantRowReader {
     std::vector<TSlope> FSlopes;
     std::vector<std::int32_t> FAbove;
     std::vector<TRowSymbol> FFound;
+    TBlurredJanReader FBlurred;
 };
 
 // Every symbol on the edge row read left to right, appended to Found with

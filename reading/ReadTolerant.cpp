@@ -20,6 +20,10 @@ constexpr std::int64_t LinesPerSelection = 128;
 // noise spoil a symbol that fills much of the selection, as they spoil
 // everything else.
 constexpr std::int64_t MedianLinesPerSelection = 32;
+// Rows read last by fitting a blurred symbol's model, where nothing else read,
+// are fewer still: each costs about as much as reading a whole photograph's
+// rows by their edges.
+constexpr std::int64_t BlurredLinesPerSelection = 4;
 // Another text read at the same place among the same lines disputes a text
 // unless this many times as many lines read the text: one stray misread among
 // dozens of agreeing lines is noise, two texts read about as often are not.
@@ -133,7 +137,8 @@ void NotDecoded(TSelectionRead& Result, std::string_view Message)
 
 } // namespace
 
-bool TTolerantReader::ReadLine(const TLineSource& Lines, std::int32_t Line, TSymbolKinds Kinds)
+bool TTolerantReader::ReadLine(const TLineSource& Lines, std::int32_t Line, TSymbolKinds Kinds,
+                               TStretch Seen)
 {
     if (Lines.Gated && !MayCrossBars(Lines, Line))
         return false;
@@ -149,7 +154,9 @@ bool TTolerantReader::ReadLine(const TLineSource& Lines, std::int32_t Line, TSym
                           *std::max_element(Levels.Gray, Levels.Gray + Levels.Length)};
 
     TRowTrace Attempt = FTrace.Fresh();
-    const auto& Symbols = FReader.Read(Levels.Gray, Levels.Length, Kinds, &Attempt, Paper);
+    const auto& Symbols =
+        FReader.Read(Levels.Gray, Levels.Length, Kinds, &Attempt, Paper,
+                     Lines.Blurred ? TRowReading::BlurredModel : TRowReading::Edges, Seen);
     // Lines at other angles cross symbols aslant, and are tried only when
     // rows and columns read nothing: what stopped them tells a person little.
     // A symbol surely there but not read, for a search of every symbol to
@@ -162,6 +169,10 @@ bool TTolerantReader::ReadLine(const TLineSource& Lines, std::int32_t Line, TSym
                            std::max(Attempt.Start, Attempt.End) + Levels.Offset,
                            Attempt.Start + Levels.Offset, Attempt.Module, Attempt.Reversed,
                            Attempt.Seen});
+    if (Lines.Angle == 0 && !Lines.FromColumns && !Lines.Blurred && Attempt.Found &&
+        Attempt.Kind == TSymbolKind::Ean13)
+        FStartRows.push_back(
+            {Line, {std::min(Attempt.Start, Attempt.End), std::max(Attempt.Start, Attempt.End)}});
     if (Lines.Angle % 90 == 0 && Attempt.Progress > FTrace.Progress) {
         FTrace = std::move(Attempt);
         FTrace.Start += Levels.Offset;
@@ -172,6 +183,9 @@ bool TTolerantReader::ReadLine(const TLineSource& Lines, std::int32_t Line, TSym
     for (const auto& Symbol : Symbols)
         Add(Symbol, Symbol.Left + Levels.Offset, Symbol.Right + Levels.Offset, Line);
     FAnyRead = FAnyRead || !Symbols.empty();
+    FAnyEan13Read = FAnyEan13Read || std::ranges::any_of(Symbols, [](const TRowSymbol& Symbol) {
+                        return Symbol.Kind == TSymbolKind::Ean13;
+                    });
     return !Symbols.empty();
 }
 
@@ -535,6 +549,46 @@ const TTolerantReader::TCandidate* TTolerantReader::Search(const TLineSource& Li
     return Best;
 }
 
+const TTolerantReader::TCandidate*
+TTolerantReader::SearchBlurred(TLineSource Rows, std::size_t Count, std::size_t Needed,
+                               TSymbolKinds Kinds, const TTolerantOptions& Options)
+{
+    ForgetCandidates();
+    Rows.Median = false;
+    Rows.Gated = false;
+    Rows.Blurred = true;
+    // Each row once: rows spread evenly among those where a start was seen
+    // (the middle of a symbol's bars reads better than their ends), then rows
+    // from the middle outward, where the bars lie in a whole picture.
+    std::vector<std::int32_t> Read;
+    const auto ReadRow = [&](std::int32_t Row, TStretch Seen) {
+        if (Read.size() == Count)
+            return true;
+        if (std::ranges::find(Read, Row) != Read.end())
+            return false;
+        Read.push_back(Row);
+        // Reading every symbol, what was read counts once every text read
+        // does: a picture rarely holds two symbols this blurred.
+        return ReadLine(Rows, Row, Kinds, Seen) && Confirmed(Needed, Rows.Centre) &&
+               (!Options.All || std::ranges::all_of(Candidates(), [&](const auto& Other) {
+                   return Counts(Other, Needed);
+               }));
+    };
+    std::ranges::sort(FStartRows, {}, &TStartRow::Row);
+    for (std::size_t Taken = 0; Taken < Count && !FStartRows.empty(); ++Taken) {
+        const auto& Start = FStartRows[(2 * Taken + 1) * FStartRows.size() / (2 * Count)];
+        if (ReadRow(Start.Row, Start.Seen))
+            return Confirmed(Needed, Rows.Centre);
+    }
+    const bool Gated = Options.All;
+    FromMiddleOutward(
+        Rows.First, Rows.Last, Rows.Middle, Rows.Count, [](std::int64_t) { return true; },
+        [&](std::int32_t Row) {
+            return (Gated && !MayCrossBars(Rows, Row)) ? false : ReadRow(Row, {});
+        });
+    return Confirmed(Needed, Rows.Centre);
+}
+
 bool TTolerantReader::KeepAll(std::size_t Needed, const TLineSource& Lines,
                               TSelectionRead& Result) const
 {
@@ -787,6 +841,7 @@ void TTolerantReader::Read(const TPixelRows& Picture, const TRect& Selection, TS
     FRowsHeld = false;
     FDisagreed = false;
     FAnyRead = false;
+    FAnyEan13Read = false;
     FTrace = {};
     FTrace.Detailed = Options.Explain;
     FTraceLine = -1;
@@ -849,6 +904,7 @@ void TTolerantReader::Read(const TPixelRows& Picture, const TRect& Selection, TS
     };
     Result.Symbols.clear();
     FUnread.clear();
+    FStartRows.clear();
 
     const bool Searchable =
         Right > Left && Middle >= Top && Middle <= Bottom && Middle <= INT32_MAX;
@@ -923,6 +979,17 @@ void TTolerantReader::Read(const TPixelRows& Picture, const TRect& Selection, TS
                             return;
                         }
                     }
+                }
+            }
+            // Where no line read an EAN-13, one blurred past its edges may,
+            // on the rows where a start was seen: a few rows read so must not
+            // settle what lines read and disputed.
+            if (!Gathered && !FAnyEan13Read && (Kinds & KindBit(TSymbolKind::Ean13))) {
+                if (const TCandidate* Best =
+                        SearchBlurred(Rows, BlurredLinesPerSelection, Needed, Kinds, Options);
+                    Best && Found(*Best, Needed, Rows)) {
+                    Finish();
+                    return;
                 }
             }
         }

@@ -109,6 +109,8 @@ class TTolerantReader {
         float Centre = 0;
         bool FromColumns = false;
         bool Median = false; // rows read as their medians with the rows beside them (MedianRow)
+        bool Blurred =
+            false; // read by fitting a blurred symbol's model (TRowReading::BlurredModel)
         // Only the lines along which the selection's bars may be crossed are
         // read (TBarDirections::MayCrossOnLine), its directions measured.
         bool Gated = false;
@@ -160,7 +162,9 @@ class TTolerantReader {
     // its own symbols, not the square of all read before.
     template <typename TVisit> bool AnyOverlapping(float Start, float End, TVisit Visit) const;
     void ForgetCandidates();
-    bool ReadLine(const TLineSource& Lines, std::int32_t Line, TSymbolKinds Kinds);
+    // Blurred lines are read only where they overlap Seen, in the line's own positions.
+    bool ReadLine(const TLineSource& Lines, std::int32_t Line, TSymbolKinds Kinds,
+                  TStretch Seen = {});
     // Whether another text was read at an overlapping place among the lines
     // that read Candidate, on more than a quarter as many lines.
     bool Disputed(const TCandidate& Candidate) const;
@@ -221,8 +225,9 @@ class TTolerantReader {
     std::vector<std::uint32_t> FByStart;
     float FLongest = 0;
     TBarcodeData FCells;
-    bool FDisagreed = false; // rows read different texts at the same place
-    bool FAnyRead = false;   // some line read a symbol
+    bool FDisagreed = false;    // rows read different texts at the same place
+    bool FAnyRead = false;      // some line read a symbol
+    bool FAnyEan13Read = false; // some line read an EAN-13
     // Where rows or columns saw a symbol surely there but did not read it.
     struct TUnread {
         std::int32_t Line;
@@ -233,6 +238,17 @@ class TTolerantReader {
         std::array<char, 8> Read; // what it read, as TRowTrace::Seen
     };
     std::vector<TUnread> FUnread;
+    // The rows on which a JAN symbol's start was found: where a symbol
+    // blurred past its edges may lie.
+    struct TStartRow {
+        std::int32_t Row;
+        TStretch Seen; // what the attempt examined, in the row's own positions
+    };
+    std::vector<TStartRow> FStartRows;
+    // At most Count rows read by fitting a blurred symbol's model: some of
+    // FStartRows, then others from the middle of Rows outward.
+    const TCandidate* SearchBlurred(TLineSource Rows, std::size_t Count, std::size_t Needed,
+                                    TSymbolKinds Kinds, const TTolerantOptions& Options);
     TRowTrace FTrace;
     std::int32_t FTraceLine = -1;
     bool FTraceFromColumns = false;

@@ -13,55 +13,6 @@ namespace {
 
 using namespace TestSupport;
 
-// How a synthetic row is printed and seen.
-struct TPrint {
-    double Module = 3; // pixels a module (or a narrow element)
-    double Blur = 0;   // Gaussian sigma, pixels
-    int Ink = 0, Paper = 255;
-    double Before = 40, After = 40; // light margins, in modules
-};
-
-// Gray levels of a row holding Runs (bar first, in modules), drawn at any
-// scale with each pixel the average of what it covers, then blurred.
-std::vector<std::uint8_t> GrayOf(const TRuns& Runs, const TPrint& Print,
-                                 const std::vector<std::pair<double, double>>& Extra = {})
-{
-    std::vector<std::pair<double, double>> Dark = Extra; // in pixels
-    double At = Print.Before * Print.Module;
-    for (std::size_t I = 0; I < Runs.size(); ++I) {
-        const double Width = Runs[I] * Print.Module;
-        if (I % 2 == 0)
-            Dark.emplace_back(At, At + Width);
-        At += Width;
-    }
-    const auto Length = static_cast<std::size_t>(std::ceil(At + Print.After * Print.Module));
-    std::vector<double> Cover(Length, 0.0);
-    for (const auto& [From, To] : Dark)
-        for (std::size_t X = static_cast<std::size_t>(std::max(From, 0.0)); X < Length && X < To;
-             ++X)
-            Cover[X] += std::max(0.0, std::min(To, X + 1.0) - std::max(From, double(X)));
-    std::vector<double> Seen = Cover;
-    if (Print.Blur > 0) {
-        const int Radius = static_cast<int>(std::ceil(3 * Print.Blur));
-        for (std::size_t X = 0; X < Length; ++X) {
-            double Sum = 0, Weights = 0;
-            for (int D = -Radius; D <= Radius; ++D) {
-                const auto Y = static_cast<std::ptrdiff_t>(X) + D;
-                const double Weight = std::exp(-D * D / (2 * Print.Blur * Print.Blur));
-                Sum +=
-                    Weight * (Y >= 0 && Y < static_cast<std::ptrdiff_t>(Length) ? Cover[Y] : 0.0);
-                Weights += Weight;
-            }
-            Seen[X] = Sum / Weights;
-        }
-    }
-    std::vector<std::uint8_t> Gray(Length);
-    for (std::size_t X = 0; X < Length; ++X)
-        Gray[X] = static_cast<std::uint8_t>(
-            std::lround(Print.Paper - std::min(Seen[X], 1.0) * (Print.Paper - Print.Ink)));
-    return Gray;
-}
-
 const std::vector<TRowSymbol>& Read(TTolerantRowReader& Reader,
                                     const std::vector<std::uint8_t>& Gray, TSymbology Symbology)
 {

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <numbers>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -52,7 +53,8 @@ const TSymbol Symbols[] = {
 // turned, too few of the lines that read the symbol cross the add-on's
 // shorter bars, and a short symbol's fewer still; round a can, the add-on's
 // modules narrow beyond the symbol's; among specks of salt and pepper, too
-// few lines read a 2-digit add-on whole.
+// few lines read a 2-digit add-on whole; blurred past its edges, the symbol
+// is read by its model, which reads no add-on.
 struct TVariant {
     const char* Name;
     QStringList Arguments;
@@ -81,7 +83,14 @@ const TVariant Variants[] = {
     {"nearest-250", {"-sample", "250%"}},
     {"blur-0.5", {"-gaussian-blur", "0x0.5"}},
     {"blur-1.0", {"-gaussian-blur", "0x1.0"}},
-    {"blur-1.5", {"-gaussian-blur", "0x1.5"}, {"ean", "code39", "ean8", "upce", "ean+5", "upce+2"}},
+    {"blur-1.5",
+     {"-gaussian-blur", "0x1.5"},
+     {"ean", "code39", "ean8", "upce", "ean+5", "upce+2"},
+     0,
+     "png",
+     0,
+     0,
+     {"ean+5"}},
     {"jpeg-20", {"-quality", "20"}, {}, 0, "jpg"},
     {"noise-25", {}, {}, 25},
     // Salt and pepper: about 6 % of the pixels set black or white (half of
@@ -261,6 +270,31 @@ TEST(TolerantGrid, ReadsPicturesMadeBadly)
                     EXPECT_TRUE(Read.Tolerant.has_value());
                 }
             }
+        }
+    }
+}
+
+TEST(TolerantGrid, ReadsAnEan13BlurredPastItsEdges)
+{
+    // Blurred by a whole module and more, with a little noise: the bars have
+    // run into a grey ripple that no edge finder divides, and neither
+    // ZXing-cpp 1.4 nor ZBar 0.23 reads these pictures.
+    const TSymbol& Ean = Symbols[0];
+    ASSERT_EQ(Ean.Name, std::string("ean"));
+    for (const int Module : {3, 4}) {
+        for (const double Blur : Module == 3 ? std::vector{1.0, 1.2} : std::vector{1.0}) {
+            SCOPED_TRACE(std::to_string(Module) + " px a module, blurred " + std::to_string(Blur) +
+                         " module");
+            const QString Base = PicturePath(QString("grid-ean-%1.png").arg(Module));
+            ASSERT_TRUE(Clean(Ean, Module).save(Base));
+            QImage Picture(
+                Convert(Base, {"-gaussian-blur", QString("0x%1").arg(Blur * Module)},
+                        PicturePath(QString("grid-ean-%1-blurred-%2.png").arg(Module).arg(Blur))));
+            ASSERT_FALSE(Picture.isNull());
+            AddNoise(Picture, 2);
+            const auto Read = ReadWhole(Picture, TSymbology::Jan);
+            EXPECT_EQ(Read.Status, TSelectionRead::TStatus::Decoded) << Read.Text;
+            EXPECT_EQ(Read.Text, Ean.Text);
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <stdexcept>
 
 namespace TestSupport {
@@ -180,6 +181,45 @@ char JanCheckDigit(std::string_view Digits)
     for (std::size_t I = 0; I < 12; ++I)
         Sum += DigitValue(Digits[I]) * (I % 2 == 0 ? 1 : 3);
     return static_cast<char>('0' + (10 - Sum % 10) % 10);
+}
+
+std::vector<std::uint8_t> GrayOf(const TRuns& Runs, const TPrint& Print,
+                                 const std::vector<std::pair<double, double>>& Extra)
+{
+    std::vector<std::pair<double, double>> Dark = Extra; // in pixels
+    double At = Print.Before * Print.Module;
+    for (std::size_t I = 0; I < Runs.size(); ++I) {
+        const double Width = Runs[I] * Print.Module;
+        if (I % 2 == 0)
+            Dark.emplace_back(At, At + Width);
+        At += Width;
+    }
+    const auto Length = static_cast<std::size_t>(std::ceil(At + Print.After * Print.Module));
+    std::vector<double> Cover(Length, 0.0);
+    for (const auto& [From, To] : Dark)
+        for (std::size_t X = static_cast<std::size_t>(std::max(From, 0.0)); X < Length && X < To;
+             ++X)
+            Cover[X] += std::max(0.0, std::min(To, X + 1.0) - std::max(From, double(X)));
+    std::vector<double> Seen = Cover;
+    if (Print.Blur > 0) {
+        const int Radius = static_cast<int>(std::ceil(3 * Print.Blur));
+        for (std::size_t X = 0; X < Length; ++X) {
+            double Sum = 0, Weights = 0;
+            for (int D = -Radius; D <= Radius; ++D) {
+                const auto Y = static_cast<std::ptrdiff_t>(X) + D;
+                const double Weight = std::exp(-D * D / (2 * Print.Blur * Print.Blur));
+                Sum +=
+                    Weight * (Y >= 0 && Y < static_cast<std::ptrdiff_t>(Length) ? Cover[Y] : 0.0);
+                Weights += Weight;
+            }
+            Seen[X] = Sum / Weights;
+        }
+    }
+    std::vector<std::uint8_t> Gray(Length);
+    for (std::size_t X = 0; X < Length; ++X)
+        Gray[X] = static_cast<std::uint8_t>(
+            std::lround(Print.Paper - std::min(Seen[X], 1.0) * (Print.Paper - Print.Ink)));
+    return Gray;
 }
 
 } // namespace TestSupport

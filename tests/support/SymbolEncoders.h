@@ -6,8 +6,10 @@
 
 #include "decode/ReadBarcode.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace TestSupport {
@@ -46,5 +48,19 @@ TRuns Reversed(TRuns Runs);
 
 // The EAN-13 check digit of the first twelve digits.
 char JanCheckDigit(std::string_view TwelveDigits);
+
+// How a synthetic row is printed and seen.
+struct TPrint {
+    double Module = 3; // pixels a module (or a narrow element)
+    double Blur = 0;   // Gaussian sigma, pixels
+    int Ink = 0, Paper = 255;
+    double Before = 40, After = 40; // light margins, in modules
+};
+
+// Gray levels of a row holding Runs (bar first, in modules), drawn at any
+// scale with each pixel the average of what it covers, then blurred; Extra
+// are more dark stretches, in pixels.
+std::vector<std::uint8_t> GrayOf(const TRuns& Runs, const TPrint& Print,
+                                 const std::vector<std::pair<double, double>>& Extra = {});
 
 } // namespace TestSupport

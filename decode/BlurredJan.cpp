@@ -1,0 +1,947 @@
+#include "decode/BlurredJan.h"
+
+#include "decode/ReadBarcode.h"
+#include "decode/Symbology.h"
+#include "decode/TolerantRow.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string>
+
+namespace {
+
+using namespace Symbology;
+
+// An EAN-13 symbol's modules: its left guard at 0, six left digits from 3,
+// the centre guard from 45, six right digits from 50, its right guard from
+// 92, and 95 modules in all.
+constexpr std::int32_t SymbolModules = 95;
+constexpr std::int32_t DigitModules = 7;
+constexpr std::int32_t DigitCount = 12;
+constexpr std::int32_t HalfDigits = static_cast<std::int32_t>(DigitsPerHalf);
+constexpr std::int32_t LeftDigitsStart = 3, RightDigitsStart = 50;
+constexpr double CentreModule = 47.5; // the middle of the centre guard
+
+constexpr std::int32_t DigitStart(std::int32_t Digit)
+{
+    return Digit < HalfDigits ? LeftDigitsStart + DigitModules * Digit
+                              : RightDigitsStart + DigitModules * (Digit - HalfDigits);
+}
+
+// The bars of the guards, as modules [first, end).
+constexpr std::array<std::array<std::int32_t, 2>, 6> GuardBars = {
+    {{0, 1}, {2, 3}, {46, 47}, {48, 49}, {92, 93}, {94, 95}}};
+
+// A digit's pattern as its seven modules, the first the most significant bit,
+// a bar 1. Left-half digits begin with a space and end with a bar; right-half
+// digits begin with a bar and end with a space, so no bar crosses from one
+// digit into the next.
+struct TPattern {
+    std::uint8_t Modules;
+    std::int8_t Digit;
+    std::int8_t Parity;
+    std::array<std::array<std::int8_t, 2>, 2> Bars; // its two bars, as modules [first, end)
+};
+
+constexpr std::uint8_t ModulesOf(std::int32_t Widths, bool BeginsWithBar)
+{
+    std::uint32_t Bits = 0;
+    bool Bar = BeginsWithBar;
+    for (const std::int32_t Divisor : {1000, 100, 10, 1}) {
+        for (std::int32_t Module = 0; Module < Widths / Divisor % 10; ++Module)
+            Bits = Bits << 1 | (Bar ? 1u : 0u);
+        Bar = !Bar;
+    }
+    return static_cast<std::uint8_t>(Bits);
+}
+
+constexpr std::array<std::array<std::int8_t, 2>, 2> BarsOf(std::int32_t Widths, bool BeginsWithBar)
+{
+    std::array<std::array<std::int8_t, 2>, 2> Bars{};
+    std::int32_t At = 0, Bar = 0;
+    bool IsBar = BeginsWithBar;
+    for (const std::int32_t Divisor : {1000, 100, 10, 1}) {
+        const std::int32_t Width = Widths / Divisor % 10;
+        if (IsBar)
+            Bars[static_cast<std::size_t>(Bar++)] = {static_cast<std::int8_t>(At),
+                                                     static_cast<std::int8_t>(At + Width)};
+        At += Width;
+        IsBar = !IsBar;
+    }
+    return Bars;
+}
+
+// The left half's patterns: the odd set, then the even set; the right half's:
+// the right set.
+constexpr std::int32_t LeftPatternCount = 20, RightPatternCount = 10;
+constexpr auto LeftPatterns = [] {
+    std::array<TPattern, LeftPatternCount> Patterns{};
+    for (std::int8_t Digit = 0; Digit < 10; ++Digit) {
+        Patterns[Digit] = {ModulesOf(JanOddSet[Digit], false), Digit, OddParity,
+                           BarsOf(JanOddSet[Digit], false)};
+        Patterns[10 + Digit] = {ModulesOf(JanEvenSet[Digit], false), Digit, EvenParity,
+                                BarsOf(JanEvenSet[Digit], false)};
+    }
+    return Patterns;
+}();
+constexpr auto RightPatterns = [] {
+    std::array<TPattern, RightPatternCount> Patterns{};
+    for (std::int8_t Digit = 0; Digit < 10; ++Digit)
+        Patterns[Digit] = {ModulesOf(JanRightSet[Digit], true), Digit, OddParity,
+                           BarsOf(JanRightSet[Digit], true)};
+    return Patterns;
+}();
+
+constexpr bool IsBar(std::uint8_t Modules, std::int32_t Module)
+{
+    return (Modules >> (DigitModules - 1 - Module) & 1u) != 0;
+}
+
+const TPattern& PatternAt(std::int32_t Digit, std::int32_t Choice)
+{
+    return Digit < HalfDigits ? LeftPatterns[static_cast<std::size_t>(Choice)]
+                              : RightPatterns[static_cast<std::size_t>(Choice)];
+}
+
+// How dark each module of a digit is on average over the patterns that may
+// stand there: a digit not yet known, as the model takes it.
+template <std::size_t N>
+constexpr std::array<float, DigitModules> AverageModules(const std::array<TPattern, N>& Patterns)
+{
+    std::array<float, DigitModules> Average{};
+    for (std::int32_t Module = 0; Module < DigitModules; ++Module) {
+        std::int32_t Bars = 0;
+        for (const TPattern& Pattern : Patterns)
+            Bars += IsBar(Pattern.Modules, Module) ? 1 : 0;
+        Average[static_cast<std::size_t>(Module)] = static_cast<float>(Bars) / N;
+    }
+    return Average;
+}
+constexpr auto LeftAverage = AverageModules(LeftPatterns);
+constexpr auto RightAverage = AverageModules(RightPatterns);
+static_assert(LeftAverage[0] == 0 && LeftAverage[6] == 1 && RightAverage[0] == 1 &&
+                  RightAverage[6] == 0,
+              "no bar crosses from one digit into the next");
+
+// The standard normal distribution, from a table: the share of a blurred
+// step's dark that lies before a point Z of its blur's widths past the step.
+class TNormal {
+  public:
+    static constexpr double Reach = 3; // beyond this the share is 0 or 1, within 1.4e-3
+
+    TNormal()
+    {
+        for (std::size_t I = 0; I < FTable.size(); ++I)
+            FTable[I] = 0.5 * std::erfc(-(static_cast<double>(I) / Steps - Reach) / std::sqrt(2.0));
+    }
+    double operator()(double Z) const
+    {
+        if (!(Z > -Reach)) // also what is not a number
+            return 0;
+        if (!(Z < Reach))
+            return 1;
+        const double At = (Z + Reach) * Steps;
+        const auto Index = std::min(static_cast<std::size_t>(At), FTable.size() - 2);
+        const double Part = At - static_cast<double>(Index);
+        return FTable[Index] + Part * (FTable[Index + 1] - FTable[Index]);
+    }
+
+  private:
+    static constexpr double Steps = 64;
+    std::array<double, static_cast<std::size_t>(2 * Reach * Steps) + 2> FTable{};
+};
+
+const TNormal Normal;
+
+// Where a symbol lies on the row and how it was printed and blurred: the
+// positions of its left end, of the middle of its centre guard and of its
+// right end (each half with modules of its own width, as perspective leaves
+// them), how far its blur spreads a sharp edge (a Gaussian's standard
+// deviation, in modules, the pixels' own width included) and how much wider
+// its bars print than their modules (both edges together), in modules.
+struct TPlacement {
+    double Left = 0, Centre = 0, Right = 0;
+    double Blur = 0;
+    double Spread = 0;
+
+    // Whether the symbol's halves lie the right way round, neither narrower
+    // than a quarter of the other (as in TolerantJan's perspective), and its
+    // blur is a blur.
+    bool Plausible() const
+    {
+        const double LeftHalf = Centre - Left, RightHalf = Right - Centre;
+        return LeftHalf > 0 && RightHalf > 0 && LeftHalf >= MinHalfShare * RightHalf &&
+               RightHalf >= MinHalfShare * LeftHalf && Blur >= MinBlur && std::isfinite(Right);
+    }
+    static constexpr double MinHalfShare = 0.25;
+    static constexpr double MinBlur = 0.2;
+
+    double Module(double At) const
+    {
+        return At < CentreModule ? (Centre - Left) / CentreModule
+                                 : (Right - Centre) / (SymbolModules - CentreModule);
+    }
+    // The position of the boundary before module At (any, also beyond the symbol).
+    double Boundary(double At) const
+    {
+        return At < CentreModule ? Left + (Centre - Left) * At / CentreModule
+                                 : Centre + (Right - Centre) * (At - CentreModule) /
+                                                (SymbolModules - CentreModule);
+    }
+};
+
+// Pixels First .. End - 1 of a row: those whose centres lie in a stretch.
+struct TPixels {
+    std::int32_t First = 0, End = 0;
+    std::int32_t Count() const { return End - First; }
+};
+
+// X as a pixel's index no less than Low and no more than High (Low where X
+// is not a number).
+std::int32_t PixelWithin(double X, std::int32_t Low, std::int32_t High)
+{
+    return X > Low ? (X < High ? static_cast<std::int32_t>(X) : High) : Low;
+}
+
+TPixels PixelsBetween(double From, double To, std::int32_t Length)
+{
+    const std::int32_t First = PixelWithin(std::ceil(From - 0.5), 0, Length);
+    return {First, PixelWithin(std::ceil(To - 0.5), First, Length)};
+}
+
+// Adds to Dark[X - Pixels.First], for each pixel X of Pixels, how dark modules
+// First .. End - 1 make it when each is Value dark: a bar (Value 1) as wide as
+// the spread makes it, an average of patterns as wide as its modules.
+void AddRun(const TPlacement& Place, std::int32_t First, std::int32_t End, double Value,
+            TPixels Pixels, double* Dark)
+{
+    const double Module = Place.Module(First);
+    const double Blur = Place.Blur * Module;
+    const double Spread = Value == 1 ? Place.Spread * Module / 2 : 0;
+    const double From = Place.Boundary(First) - Spread, To = Place.Boundary(End) + Spread;
+    const double Reach = TNormal::Reach * Blur;
+    const std::int32_t Begin = PixelWithin(std::floor(From - Reach), Pixels.First, Pixels.End);
+    const std::int32_t Stop = PixelWithin(std::ceil(To + Reach) + 1, Begin, Pixels.End);
+    for (std::int32_t X = Begin; X < Stop; ++X) {
+        const double Centre = X + 0.5;
+        Dark[X - Pixels.First] +=
+            Value * (Normal((To - Centre) / Blur) - Normal((From - Centre) / Blur));
+    }
+}
+
+// The same for the bars of a digit's pattern placed from module Start.
+void AddPattern(const TPlacement& Place, std::int32_t Start, std::uint8_t Modules, TPixels Pixels,
+                double* Dark)
+{
+    for (std::int32_t Module = 0; Module < DigitModules;) {
+        if (!IsBar(Modules, Module)) {
+            ++Module;
+            continue;
+        }
+        std::int32_t End = Module + 1;
+        while (End < DigitModules && IsBar(Modules, End))
+            ++End;
+        AddRun(Place, Start + Module, Start + End, 1, Pixels, Dark);
+        Module = End;
+    }
+}
+
+// The same for a digit not known: each module as dark as the patterns that
+// may stand there are on average (those known to be bars as bars).
+void AddAverage(const TPlacement& Place, std::int32_t Digit, TPixels Pixels, double* Dark)
+{
+    const auto& Average = Digit < HalfDigits ? LeftAverage : RightAverage;
+    const std::int32_t Start = DigitStart(Digit);
+    for (std::int32_t Module = 0; Module < DigitModules; ++Module)
+        if (const double Value = Average[static_cast<std::size_t>(Module)]; Value > 0)
+            AddRun(Place, Start + Module, Start + Module + 1, Value, Pixels, Dark);
+}
+
+void AddGuards(const TPlacement& Place, TPixels Pixels, double* Dark)
+{
+    for (const auto& [First, End] : GuardBars)
+        AddRun(Place, First, End, 1, Pixels, Dark);
+}
+
+// Which pattern each digit is: an index into LeftPatterns for the left half's,
+// RightPatterns for the right half's; -1 for a digit not known.
+using TChoice = std::array<std::int8_t, DigitCount>;
+constexpr TChoice NoneKnown = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+
+// Adds how dark the whole symbol makes Pixels: the guards, the digits whose
+// patterns Choice knows, the others at their average, but the digits Skip
+// says.
+template <typename TSkip>
+void AddSymbol(const TPlacement& Place, const TChoice& Choice, TSkip Skip, TPixels Pixels,
+               double* Dark)
+{
+    AddGuards(Place, Pixels, Dark);
+    for (std::int32_t Digit = 0; Digit < DigitCount; ++Digit) {
+        if (Skip(Digit))
+            continue;
+        // A digit far from every pixel adds nothing.
+        const double Reach = TNormal::Reach * Place.Blur * Place.Module(DigitStart(Digit)) + 1;
+        if (Place.Boundary(DigitStart(Digit) + DigitModules) + Reach < Pixels.First ||
+            Place.Boundary(DigitStart(Digit)) - Reach > Pixels.End)
+            continue;
+        const auto Known = Choice[static_cast<std::size_t>(Digit)];
+        if (Known >= 0)
+            AddPattern(Place, DigitStart(Digit), PatternAt(Digit, Known).Modules, Pixels, Dark);
+        else
+            AddAverage(Place, Digit, Pixels, Dark);
+    }
+}
+
+// The light level and the contrast of the row, each straight between three
+// knots: the symbol's left end, its centre and its right end. The row is the
+// light level less the contrast times how dark the model makes a pixel.
+struct TLighting {
+    std::array<double, 3> Knots{}, Light{}, Contrast{};
+
+    std::array<double, 3> Weights(double X) const
+    {
+        if (X <= Knots[0])
+            return {1, 0, 0};
+        if (X >= Knots[2])
+            return {0, 0, 1};
+        if (X < Knots[1]) {
+            const double T = (X - Knots[0]) / (Knots[1] - Knots[0]);
+            return {1 - T, T, 0};
+        }
+        const double T = (X - Knots[1]) / (Knots[2] - Knots[1]);
+        return {0, 1 - T, T};
+    }
+    std::pair<double, double> At(double X) const
+    {
+        const auto W = Weights(X);
+        return {W[0] * Light[0] + W[1] * Light[1] + W[2] * Light[2],
+                W[0] * Contrast[0] + W[1] * Contrast[1] + W[2] * Contrast[2]};
+    }
+    bool DarkOnLight() const { return std::ranges::min(Contrast) > 0; }
+};
+
+// The guards' windows, in modules: the quiet zone's last modules, the left
+// guard and the first digit's first module; the left half's last module, the
+// centre guard and the right half's first; the right half's last, the right
+// guard and the quiet zone's first modules. Beside them lie the digits, not
+// yet known, taken at their average.
+constexpr double QuietModules = 3;
+constexpr std::array<std::array<double, 2>, 3> GuardWindows = {
+    {{-QuietModules, 4}, {44, 51}, {91, SymbolModules + QuietModules}}};
+// The centre guard's bars and the digits' bars beside it alternate module by
+// module: moved two modules it fits as well, so it is sought only this far
+// from the middle between the ends.
+constexpr double CentreReach = 0.75;
+
+// A straight fit of a guard's window to how dark the model makes it: the
+// light level, the contrast, and the sum of the squares it leaves.
+struct TLevels {
+    double Light = 0, Contrast = 0, Error = std::numeric_limits<double>::infinity();
+};
+
+class TModel {
+  public:
+    explicit TModel(const std::vector<float>& Row) : FRow(Row) {}
+
+    TLevels FitWindow(const TPlacement& Place, std::size_t Guard)
+    {
+        const TPixels Pixels = Span(Place, GuardWindows[Guard][0], GuardWindows[Guard][1]);
+        TLevels Levels;
+        const std::int32_t Count = Pixels.Count();
+        if (Count < 4)
+            return Levels;
+        FDark.assign(static_cast<std::size_t>(Count), 0);
+        AddSymbol(
+            Place, NoneKnown, [](std::int32_t) { return false; }, Pixels, FDark.data());
+        double SumD = 0, SumY = 0, SumDD = 0, SumDY = 0, SumYY = 0;
+        for (std::int32_t I = 0; I < Count; ++I) {
+            const double Dark = FDark[static_cast<std::size_t>(I)];
+            const double Y = FRow[static_cast<std::size_t>(Pixels.First + I)];
+            SumD += Dark;
+            SumY += Y;
+            SumDD += Dark * Dark;
+            SumDY += Dark * Y;
+            SumYY += Y * Y;
+        }
+        const double N = Count;
+        const double VarD = SumDD - SumD * SumD / N, CovDY = SumDY - SumD * SumY / N;
+        const double VarY = SumYY - SumY * SumY / N;
+        if (VarD <= 1e-9)
+            return Levels;
+        const double Slope = CovDY / VarD;
+        Levels.Contrast = -Slope;
+        Levels.Light = (SumY - Slope * SumD) / N;
+        Levels.Error = std::max(0.0, VarY - Slope * CovDY);
+        return Levels;
+    }
+
+    // Places the guards: each of the left end, the centre and the right end
+    // moved in steps of Step modules up to Reach either way (the centre about
+    // the middle between the ends), the place that explains its guard's
+    // window best kept, in turn, twice; and the lighting they show.
+    TLighting PlaceGuards(TPlacement& Place, double Reach, double Step)
+    {
+        TLighting Lighting;
+        double* const Anchors[3] = {&Place.Left, &Place.Centre, &Place.Right};
+        for (int Round = 0; Round < 1; ++Round)
+            for (std::size_t Guard : {0, 2, 1}) {
+                const double From = Guard == 1 ? (Place.Left + Place.Right) / 2 : *Anchors[Guard];
+                const double Own = Guard == 1 ? std::min(Reach, CentreReach) : Reach;
+                const double Module = Place.Module(Guard == 2 ? SymbolModules - 1 : 0);
+                double Best = From;
+                TLevels BestLevels;
+                for (double Shift = -Own; Shift <= Own + 1e-9; Shift += Step) {
+                    *Anchors[Guard] = From + Shift * Module;
+                    const TLevels Levels = FitWindow(Place, Guard);
+                    if (Levels.Contrast > 0 && Levels.Error < BestLevels.Error) {
+                        BestLevels = Levels;
+                        Best = *Anchors[Guard];
+                    }
+                }
+                *Anchors[Guard] = Best;
+                Lighting.Light[Guard] = BestLevels.Light;
+                Lighting.Contrast[Guard] = BestLevels.Contrast;
+            }
+        Lighting.Knots = {Place.Left, Place.Centre, Place.Right};
+        return Lighting;
+    }
+
+    struct TDigits {
+        TChoice Choice = NoneKnown;
+        double Error = std::numeric_limits<double>::infinity(); // sum of squares, in contrasts
+        // The least by which any other pattern of any digit explains the row
+        // worse, with the other digits chosen at their best around it.
+        double Margin = 0;
+    };
+
+    // The digits that explain the row best once the symbol is placed and lit:
+    // each half's patterns chosen together (a digit's bars blur into its
+    // neighbours'), each digit's stretch of pixels judged with the digit
+    // before it in the half as chosen, and the others as Known says (at their
+    // average where it knows none).
+    TDigits ReadDigits(const TPlacement& Place, const TLighting& Lighting, const TChoice& Known)
+    {
+        TDigits Result;
+        Result.Error = 0;
+        Result.Margin = std::numeric_limits<double>::infinity();
+        Render(Place, Known);
+        for (std::int32_t Half = 0; Half < 2; ++Half) {
+            const std::int32_t Count = Half == 0 ? LeftPatternCount : RightPatternCount;
+            const std::int32_t First = Half * HalfDigits;
+            for (std::int32_t D = 0; D < HalfDigits; ++D)
+                Costs(Place, Lighting, First + D, D > 0, Count);
+            // The best choice of the half, forward and back: through each
+            // pattern of each digit.
+            using TRow = std::array<double, LeftPatternCount>;
+            std::array<TRow, DigitsPerHalf> Forward{}, Backward{};
+            std::array<std::array<std::int8_t, LeftPatternCount>, DigitsPerHalf> From{};
+            for (std::int32_t P = 0; P < Count; ++P)
+                Forward[0][P] = Cost(0, 0, P);
+            for (std::size_t D = 1; D < DigitsPerHalf; ++D)
+                for (std::int32_t P = 0; P < Count; ++P) {
+                    double Best = std::numeric_limits<double>::infinity();
+                    for (std::int32_t Q = 0; Q < Count; ++Q)
+                        if (const double Path = Forward[D - 1][Q] + Cost(D, Q, P); Path < Best) {
+                            Best = Path;
+                            From[D][P] = static_cast<std::int8_t>(Q);
+                        }
+                    Forward[D][P] = Best;
+                }
+            for (std::size_t D = DigitsPerHalf - 1; D-- > 0;)
+                for (std::int32_t P = 0; P < Count; ++P) {
+                    double Best = std::numeric_limits<double>::infinity();
+                    for (std::int32_t R = 0; R < Count; ++R)
+                        Best = std::min(Best, Cost(D + 1, P, R) + Backward[D + 1][R]);
+                    Backward[D][P] = Best;
+                }
+            const TRow& Ends = Forward[DigitsPerHalf - 1];
+            const auto Last = static_cast<std::int8_t>(
+                std::min_element(Ends.begin(), Ends.begin() + Count) - Ends.begin());
+            const double Best = Ends[static_cast<std::size_t>(Last)];
+            Result.Error += Best;
+            Result.Choice[First + HalfDigits - 1] = Last;
+            for (std::size_t D = DigitsPerHalf - 1; D > 0; --D)
+                Result.Choice[First + D - 1] = From[D][Result.Choice[First + D]];
+            for (std::size_t D = 0; D < DigitsPerHalf; ++D)
+                for (std::int32_t P = 0; P < Count; ++P)
+                    if (P != Result.Choice[First + D])
+                        Result.Margin =
+                            std::min(Result.Margin, Forward[D][P] + Backward[D][P] - Best);
+        }
+        return Result;
+    }
+
+    // How well the whole symbol Choice spells, placed and blurred as Place
+    // says, explains the row from its quiet zone before to its quiet zone
+    // after: the lighting fitted to it (into Lighting), and what the fit
+    // leaves per pixel, in contrasts squared; infinity where no lighting
+    // with dark bars on light fits.
+    double Error(const TPlacement& Place, const TChoice& Choice, TLighting& Lighting)
+    {
+        const TPixels Pixels = Span(Place, -QuietModules, SymbolModules + QuietModules);
+        const double Infinite = std::numeric_limits<double>::infinity();
+        if (Pixels.Count() < SymbolModules)
+            return Infinite;
+        FDark.assign(static_cast<std::size_t>(Pixels.Count()), 0);
+        AddSymbol(
+            Place, Choice, [](std::int32_t) { return false; }, Pixels, FDark.data());
+        Lighting.Knots = {Place.Left, Place.Centre, Place.Right};
+        // The row is the sum of Light[k] W[k] less the sum of Contrast[k] W[k]
+        // times the darkness: linear in the six levels, fitted by least squares.
+        std::array<std::array<double, 6>, 6> Normal{};
+        std::array<double, 6> Right{};
+        const auto TermsAt = [&](std::int32_t I) {
+            const double Dark = FDark[static_cast<std::size_t>(I)];
+            const auto W = Lighting.Weights(Pixels.First + I + 0.5);
+            return std::array<double, 6>{W[0],         W[1],         W[2],
+                                         -W[0] * Dark, -W[1] * Dark, -W[2] * Dark};
+        };
+        for (std::int32_t I = 0; I < Pixels.Count(); ++I) {
+            const auto Term = TermsAt(I);
+            const double Y = FRow[static_cast<std::size_t>(Pixels.First + I)];
+            for (std::size_t A = 0; A < 6; ++A) {
+                for (std::size_t B = A; B < 6; ++B)
+                    Normal[A][B] += Term[A] * Term[B];
+                Right[A] += Term[A] * Y;
+            }
+        }
+        for (std::size_t A = 0; A < 6; ++A)
+            for (std::size_t B = 0; B < A; ++B)
+                Normal[A][B] = Normal[B][A];
+        if (!Solve(Normal, Right))
+            return Infinite;
+        for (std::size_t K = 0; K < 3; ++K) {
+            Lighting.Light[K] = Right[K];
+            Lighting.Contrast[K] = Right[3 + K];
+        }
+        if (!Lighting.DarkOnLight())
+            return Infinite;
+        double Sum = 0;
+        for (std::int32_t I = 0; I < Pixels.Count(); ++I) {
+            const auto Term = TermsAt(I);
+            double Model = 0;
+            for (std::size_t K = 0; K < 6; ++K)
+                Model += Term[K] * Right[K];
+            const double Miss = FRow[static_cast<std::size_t>(Pixels.First + I)] - Model;
+            const double Contrast = Lighting.At(Pixels.First + I + 0.5).second;
+            Sum += Miss * Miss / (Contrast * Contrast);
+        }
+        return Sum / Pixels.Count();
+    }
+
+    // Moves the ends, the centre, the blur and the spread, each in turn and
+    // in ever smaller steps, while the symbol Choice spells explains the row
+    // better; what the best fit leaves per pixel.
+    double Refine(TPlacement& Place, const TChoice& Choice, TLighting& Lighting)
+    {
+        double Least = Error(Place, Choice, Lighting);
+        // In modules, for the places; in modules of blur and of spread.
+        std::array<double, 5> Steps = {0.25, 0.25, 0.25, 0.1, 0.1};
+        for (int Round = 0; Round < RefineRounds; ++Round) {
+            // Each move is judged under the lighting fitted last, which a
+            // small move hardly changes; it is fitted again after each round.
+            for (std::size_t Which = 0; Which < Steps.size(); ++Which)
+                for (const double Way : {-1.0, 1.0})
+                    for (int Moves = 0; Moves < MaxMoves; ++Moves) {
+                        TPlacement Moved = Place;
+                        const double Step = Way * Steps[Which];
+                        const double Module = Place.Module(CentreModule);
+                        double* const Parts[5] = {&Moved.Left, &Moved.Centre, &Moved.Right,
+                                                  &Moved.Blur, &Moved.Spread};
+                        *Parts[Which] += Which < 3 ? Step * Module : Step;
+                        if (!Moved.Plausible())
+                            break;
+                        const double Fit = Miss(Moved, Choice, Lighting);
+                        if (!(Fit < Least))
+                            break;
+                        Least = Fit;
+                        Place = Moved;
+                    }
+            TLighting Lit;
+            if (const double Fit = Error(Place, Choice, Lit); Fit <= Least) {
+                Least = Fit;
+                Lighting = Lit;
+            }
+            for (double& Step : Steps)
+                Step /= 2;
+        }
+        return Least;
+    }
+
+    // What the symbol Choice spells, placed as Place says and lit as Lighting
+    // says, leaves of the row per pixel, in contrasts squared.
+    double Miss(const TPlacement& Place, const TChoice& Choice, const TLighting& Lighting)
+    {
+        const TPixels Pixels = Span(Place, -QuietModules, SymbolModules + QuietModules);
+        if (Pixels.Count() < SymbolModules)
+            return std::numeric_limits<double>::infinity();
+        FDark.assign(static_cast<std::size_t>(Pixels.Count()), 0);
+        AddSymbol(
+            Place, Choice, [](std::int32_t) { return false; }, Pixels, FDark.data());
+        double Sum = 0;
+        for (std::int32_t I = 0; I < Pixels.Count(); ++I) {
+            const auto [Light, Contrast] = Lighting.At(Pixels.First + I + 0.5);
+            const double Miss =
+                (Light - FRow[static_cast<std::size_t>(Pixels.First + I)]) / Contrast -
+                FDark[static_cast<std::size_t>(I)];
+            Sum += Miss * Miss;
+        }
+        return Sum / Pixels.Count();
+    }
+
+  private:
+    static constexpr int RefineRounds = 3;
+    static constexpr int MaxMoves = 8;
+
+    TPixels Span(const TPlacement& Place, double FromModule, double ToModule) const
+    {
+        return PixelsBetween(Place.Boundary(FromModule), Place.Boundary(ToModule),
+                             static_cast<std::int32_t>(FRow.size()));
+    }
+
+    // Fills FCost for digit Digit of a half of Count patterns: the sum of the
+    // squares the model leaves over the digit's pixels for each pattern after
+    // each pattern of the digit before (WithPrevious) or after what Known
+    // says of it.
+    // How dark the symbol makes each pixel from its quiet zone before to its
+    // quiet zone after, into FWhole, and how dark each digit alone makes
+    // them, into FByDigit: the digits Known knows as their patterns, the
+    // others at their average.
+    void Render(const TPlacement& Place, const TChoice& Known)
+    {
+        FWhole = Span(Place, -QuietModules, SymbolModules + QuietModules);
+        const auto N = static_cast<std::size_t>(FWhole.Count());
+        FDark.assign(N, 0);
+        AddGuards(Place, FWhole, FDark.data());
+        FByDigit.assign(N * DigitCount, 0);
+        for (std::int32_t Digit = 0; Digit < DigitCount; ++Digit) {
+            double* const Own = &FByDigit[N * static_cast<std::size_t>(Digit)];
+            if (const auto Choice = Known[static_cast<std::size_t>(Digit)]; Choice >= 0)
+                AddPattern(Place, DigitStart(Digit), PatternAt(Digit, Choice).Modules, FWhole, Own);
+            else
+                AddAverage(Place, Digit, FWhole, Own);
+            for (std::size_t I = 0; I < N; ++I)
+                FDark[I] += Own[I];
+        }
+    }
+
+    void Costs(const TPlacement& Place, const TLighting& Lighting, std::int32_t Digit,
+               bool WithPrevious, std::int32_t Count)
+    {
+        const std::int32_t Start = DigitStart(Digit);
+        const TPixels Pixels = Span(Place, Start, Start + DigitModules);
+        const auto N = static_cast<std::size_t>(Pixels.Count());
+        // How much darker than the rest of the symbol makes it each pixel is:
+        // the rest is the whole but this digit and the one before.
+        const auto Whole = static_cast<std::size_t>(FWhole.Count());
+        const double* const Own = &FByDigit[Whole * static_cast<std::size_t>(Digit)];
+        const double* const Before =
+            &FByDigit[Whole * static_cast<std::size_t>(std::max(Digit - 1, 0))];
+        FMiss.resize(N);
+        for (std::size_t I = 0; I < N; ++I) {
+            const auto At = static_cast<std::size_t>(Pixels.First - FWhole.First) + I;
+            const double Rest = FDark[At] - Own[At] - (WithPrevious ? Before[At] : 0);
+            const double Centre = Pixels.First + static_cast<double>(I) + 0.5;
+            const auto [Light, Contrast] = Lighting.At(Centre);
+            FMiss[I] = (Light - FRow[Pixels.First + I]) / Contrast - Rest;
+        }
+        FOwn.assign(N * LeftPatternCount, 0);
+        FBefore.assign(N * LeftPatternCount, 0);
+        AddPatterns(Place, Digit, Start, Pixels, Count, FOwn);
+        if (WithPrevious)
+            AddPatterns(Place, Digit, Start - DigitModules, Pixels, Count, FBefore);
+        const std::size_t D = static_cast<std::size_t>(Digit % HalfDigits);
+        // The digit before darkens only the first pixels, as far as its blur
+        // reaches: the sum of the squares is the pattern's own, mended there.
+        std::size_t Reached = 0;
+        for (std::size_t I = 0; I < FBefore.size(); ++I)
+            if (FBefore[I] != 0)
+                Reached = std::max(Reached, I % N + 1);
+        for (std::int32_t P = 0; P < Count; ++P) {
+            double* const Own = &FOwn[N * static_cast<std::size_t>(P)];
+            double Sum = 0;
+            for (std::size_t I = 0; I < N; ++I) {
+                Own[I] = FMiss[I] - Own[I]; // what the pattern leaves
+                Sum += Own[I] * Own[I];
+            }
+            for (std::int32_t Q = 0; Q < (WithPrevious ? Count : 1); ++Q) {
+                const double* Before = &FBefore[N * static_cast<std::size_t>(Q)];
+                double Mended = Sum;
+                for (std::size_t I = 0; I < Reached; ++I)
+                    Mended += Before[I] * (Before[I] - 2 * Own[I]);
+                FCost[D][static_cast<std::size_t>(Q)][static_cast<std::size_t>(P)] = Mended;
+            }
+        }
+    }
+    // How dark each of the Count patterns of Digit's half, placed from
+    // module Start, makes each pixel: into Dark[N * pattern + pixel]. Every
+    // pattern's bars begin and end on the same eight boundaries, each
+    // blurred once for all.
+    static void AddPatterns(const TPlacement& Place, std::int32_t Digit, std::int32_t Start,
+                            TPixels Pixels, std::int32_t Count, std::vector<double>& Dark)
+    {
+        const double Module = Place.Module(Start);
+        const double Blur = Place.Blur * Module, Spread = Place.Spread * Module / 2;
+        std::array<double, DigitModules + 1> Boundaries{};
+        for (std::int32_t K = 0; K <= DigitModules; ++K)
+            Boundaries[static_cast<std::size_t>(K)] = Place.Boundary(Start + K);
+        const auto N = static_cast<std::size_t>(Pixels.Count());
+        std::array<double, DigitModules + 1> Begun{}, Ended{};
+        for (std::size_t I = 0; I < N; ++I) {
+            const double Centre = Pixels.First + static_cast<double>(I) + 0.5;
+            for (std::size_t K = 0; K < Boundaries.size(); ++K) {
+                Begun[K] = Normal((Boundaries[K] - Spread - Centre) / Blur);
+                Ended[K] = Normal((Boundaries[K] + Spread - Centre) / Blur);
+            }
+            for (std::int32_t P = 0; P < Count; ++P) {
+                double Sum = 0;
+                for (const auto& [First, End] : PatternAt(Digit, P).Bars)
+                    Sum += Ended[static_cast<std::size_t>(End)] -
+                           Begun[static_cast<std::size_t>(First)];
+                Dark[N * static_cast<std::size_t>(P) + I] += Sum;
+            }
+        }
+    }
+
+    double Cost(std::size_t D, std::int32_t Q, std::int32_t P) const
+    {
+        return FCost[D][static_cast<std::size_t>(Q)][static_cast<std::size_t>(P)];
+    }
+
+    // Solves the 6 x 6 system A x = B into B; false when it is singular.
+    static bool Solve(std::array<std::array<double, 6>, 6>& A, std::array<double, 6>& B)
+    {
+        for (std::size_t Column = 0; Column < 6; ++Column) {
+            std::size_t Pivot = Column;
+            for (std::size_t Row = Column + 1; Row < 6; ++Row)
+                if (std::abs(A[Row][Column]) > std::abs(A[Pivot][Column]))
+                    Pivot = Row;
+            if (std::abs(A[Pivot][Column]) < 1e-9)
+                return false;
+            std::swap(A[Pivot], A[Column]);
+            std::swap(B[Pivot], B[Column]);
+            for (std::size_t Row = 0; Row < 6; ++Row) {
+                if (Row == Column)
+                    continue;
+                const double Factor = A[Row][Column] / A[Column][Column];
+                for (std::size_t K = Column; K < 6; ++K)
+                    A[Row][K] -= Factor * A[Column][K];
+                B[Row] -= Factor * B[Column];
+            }
+        }
+        for (std::size_t Row = 0; Row < 6; ++Row)
+            B[Row] /= A[Row][Row];
+        return true;
+    }
+
+    const std::vector<float>& FRow;
+    std::vector<double> FDark, FMiss, FOwn, FBefore, FByDigit;
+    TPixels FWhole;
+    std::array<std::array<std::array<double, LeftPatternCount>, LeftPatternCount>, DigitsPerHalf>
+        FCost{};
+};
+
+// The text the patterns spell, or empty where the left half's parities name
+// no first digit.
+std::string TextOf(const TChoice& Choice)
+{
+    std::string Text(DigitCount + 1, '0');
+    std::array<std::int32_t, DigitsPerHalf> Parity{};
+    for (std::int32_t Digit = 0; Digit < DigitCount; ++Digit) {
+        const TPattern& Pattern = PatternAt(Digit, Choice[static_cast<std::size_t>(Digit)]);
+        Text[static_cast<std::size_t>(1 + Digit)] = static_cast<char>('0' + Pattern.Digit);
+        if (Digit < HalfDigits)
+            Parity[static_cast<std::size_t>(Digit)] = Pattern.Parity;
+    }
+    const char Prefix = FindJanPrefix(Parity.data(), HalfDigits - 1);
+    if (Prefix == '\0')
+        return {};
+    Text[0] = Prefix;
+    return Text;
+}
+
+// What reading a candidate gave: the text its best fit spells (empty where
+// the parities name no first digit), what that fit leaves per pixel and the
+// least by which any other pattern of any digit explains the row worse (in
+// contrasts squared), and where it placed the symbol and how it blurred it.
+struct TFit {
+    std::string Text;
+    double Error = std::numeric_limits<double>::infinity();
+    double Margin = 0;
+    TPlacement Place;
+};
+
+// The blurs and the spread the fit starts from, in modules: the model's
+// digits are first chosen under each, and the choice the whole symbol fits
+// best is refined.
+constexpr std::array<double, 3> StartingBlurs = {0.6, 1.0, 1.4};
+constexpr double StartingSpread = 0.1;
+// The guards are sought this far either way from where the quiet zones end,
+// in steps of a quarter module, then within a quarter module in eighths.
+constexpr double GuardReach = 1.5;
+
+TFit ReadCandidate(TModel& Model, double Left, double Right)
+{
+    struct THypothesis {
+        TPlacement Place;
+        TLighting Lighting;
+        TChoice Choice;
+        double Error;
+    };
+    std::optional<THypothesis> Best;
+    // The guards are placed once, under the middle blur.
+    TPlacement Placed{Left, (Left + Right) / 2, Right, StartingBlurs[1], StartingSpread};
+    Model.PlaceGuards(Placed, GuardReach, 0.25);
+    for (const double Blur : StartingBlurs) {
+        TPlacement Place = Placed;
+        Place.Blur = Blur;
+        TLighting Lighting = Model.PlaceGuards(Place, 0.25, 0.125);
+        if (!Lighting.DarkOnLight() || !Place.Plausible())
+            continue;
+        const TChoice Choice = Model.ReadDigits(Place, Lighting, NoneKnown).Choice;
+        // Each digit's cost took its neighbours at their average, which
+        // favours too much blur: the choice is judged by how well the whole
+        // symbol it spells explains the row.
+        const double Error = Model.Error(Place, Choice, Lighting);
+        if (!Best || Error < Best->Error)
+            Best = THypothesis{Place, Lighting, Choice, Error};
+    }
+    TFit Fit;
+    // A choice whose parities name no first digit is far from a symbol: it
+    // is not refined. (Over the photographs at hand, nine in ten of the
+    // stretches that read passed this, one in eight of those that did not.)
+    if (!Best || TextOf(Best->Choice).empty())
+        return Fit;
+    Model.Refine(Best->Place, Best->Choice, Best->Lighting);
+    const auto Digits = Model.ReadDigits(Best->Place, Best->Lighting, Best->Choice);
+    TLighting Lighting;
+    Fit.Text = TextOf(Digits.Choice);
+    Fit.Error = Model.Error(Best->Place, Digits.Choice, Lighting);
+    Fit.Margin = Digits.Margin;
+    Fit.Place = Best->Place;
+    return Fit;
+}
+
+// A fit is read as a text only when it is plausible and unambiguous:
+// - its blur is at most MaxBlur modules (beyond, a model blurred enough fits
+//   any ripple) and its bars at most MaxSpread modules wider or narrower;
+// - it leaves at most MaxError of the contrast squared per pixel;
+// - any other pattern of any digit leaves at least MinMargin more in all and
+//   MarginOverDigit times what the fit leaves over a digit's pixels.
+// Over the real photographs at hand, wrong texts whose check digit held came
+// to a third of that last margin; their true texts mostly to ten times it.
+constexpr double MaxBlur = 1.6;
+constexpr double MaxSpread = 0.5;
+constexpr double MaxError = 0.03;
+constexpr double MinMargin = 0.05;
+constexpr double MarginOverDigit = 2;
+
+bool Unambiguous(const TFit& Fit)
+{
+    const double DigitPixels = DigitModules * (Fit.Place.Right - Fit.Place.Left) / SymbolModules;
+    return !Fit.Text.empty() && Fit.Place.Blur <= MaxBlur &&
+           std::abs(Fit.Place.Spread) <= MaxSpread && Fit.Error <= MaxError &&
+           Fit.Margin >= MinMargin && Fit.Margin >= MarginOverDigit * Fit.Error * DigitPixels &&
+           JanCheckDigitIsValid(Fit.Text);
+}
+
+// A candidate is a stretch of the row between two light runs at least
+// QuietModules of its modules wide and at least as wide as any light run
+// between them (blur runs thin bars into the spaces beside them, never into
+// a wider light run than the quiet zones), its modules no narrower than
+// MinModule pixels, holding at least MinEdges edges (an EAN-13 has 59
+// between its quiet zones; blur leaves fewer). At most MaxCandidates are
+// read on a row each way.
+constexpr double MinModule = 1.0;
+constexpr double BinnedModule = 1.5;
+constexpr std::int32_t MinEdges = 20;
+constexpr std::int32_t MaxCandidates = 4;
+
+} // namespace
+
+void TBlurredJanReader::Read(const std::uint8_t* Gray, std::int32_t Length, const TEdgeRow& Edges,
+                             std::vector<TRowSymbol>& Found, float From, float To)
+{
+    if (Length <= 0)
+        return;
+    const auto Width = static_cast<float>(Length);
+    FRow.assign(Gray, Gray + Length);
+    FBinnedBy = 1;
+    ReadWay(Edges, false, From, To, Found);
+    std::reverse(FRow.begin(), FRow.end());
+    FBinnedBy = 1;
+    MirrorEdges(Edges, FMirrored);
+    const std::size_t Forward = Found.size();
+    ReadWay(FMirrored, true, Width - To, Width - From, Found);
+    for (std::size_t I = Forward; I < Found.size(); ++I) {
+        const float Left = Found[I].Left;
+        Found[I].Left = Width - Found[I].Right;
+        Found[I].Right = Width - Left;
+    }
+}
+
+const std::vector<float>& TBlurredJanReader::Binned(std::int32_t By)
+{
+    if (By <= 1)
+        return FRow;
+    if (FBinnedBy != By) {
+        FBinnedBy = By;
+        FBinned.resize(FRow.size() / static_cast<std::size_t>(By));
+        for (std::size_t I = 0; I < FBinned.size(); ++I) {
+            float Sum = 0;
+            for (std::size_t J = 0; J < static_cast<std::size_t>(By); ++J)
+                Sum += FRow[I * static_cast<std::size_t>(By) + J];
+            FBinned[I] = Sum / static_cast<float>(By);
+        }
+    }
+    return FBinned;
+}
+
+void TBlurredJanReader::ReadWay(const TEdgeRow& Edges, bool Reversed, float From, float To,
+                                std::vector<TRowSymbol>& Found)
+{
+    std::int32_t Candidates = 0;
+    const std::int32_t Runs = Edges.RunCount();
+    float ReadUntil = 0; // the end of the last symbol read: no other begins inside it
+    for (std::int32_t Before = 0; Before < Runs && Candidates < MaxCandidates; Before += 2) {
+        const float Quiet = Edges.RunWidth(Before);
+        const float Start = Edges.RunEnd(Before);
+        if (Start < ReadUntil)
+            continue;
+        if (Start >= To)
+            break;
+        float Inner = 0; // the widest light run after the quiet zone
+        for (std::int32_t After = Before + 2; After < Runs && Candidates < MaxCandidates;
+             After += 2) {
+            const double Module = (Edges.RunStart(After) - Start) / SymbolModules;
+            // The quiet zone before is too narrow for any longer stretch.
+            if (Quiet < QuietModules * Module || Quiet < Inner)
+                break;
+            const float After1 = Edges.RunWidth(After);
+            if (Module >= MinModule && After1 >= QuietModules * Module && After1 >= Inner &&
+                After - Before - 1 >= MinEdges && Edges.RunStart(After) > From) {
+                ++Candidates;
+                // Modules wider than they need be cost time and tell no more:
+                // the row is read with pixels binned to modules of about
+                // BinnedModule pixels.
+                const auto By = std::max(1, static_cast<std::int32_t>(Module / BinnedModule));
+                const auto Scale = static_cast<double>(By);
+                TModel Model(Binned(By));
+                const TFit Fit = ReadCandidate(Model, Start / Scale, Edges.RunStart(After) / Scale);
+                if (Unambiguous(Fit)) {
+                    TRowSymbol& Symbol = Found.emplace_back();
+                    Symbol.Text = Fit.Text;
+                    Symbol.Left = static_cast<float>(Fit.Place.Left * Scale);
+                    Symbol.Right = static_cast<float>(Fit.Place.Right * Scale);
+                    Symbol.Reversed = Reversed;
+                    ReadUntil = Edges.RunStart(After);
+                    break;
+                }
+            }
+            Inner = std::max(Inner, After1);
+        }
+    }
+}
