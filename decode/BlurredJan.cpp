@@ -272,16 +272,11 @@ using TChoice = std::array<std::int8_t, DigitCount>;
 constexpr TChoice NoneKnown = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 
 // Adds how dark the whole symbol makes Pixels: the guards, the digits whose
-// patterns Choice knows, the others at their average, but the digits Skip
-// says.
-template <typename TSkip>
-void AddSymbol(const TPlacement& Place, const TChoice& Choice, TSkip Skip, TPixels Pixels,
-               double* Dark)
+// patterns Choice knows, the others at their average.
+void AddSymbol(const TPlacement& Place, const TChoice& Choice, TPixels Pixels, double* Dark)
 {
     AddGuards(Place, Pixels, Dark);
     for (std::int32_t Digit = 0; Digit < DigitCount; ++Digit) {
-        if (Skip(Digit))
-            continue;
         // A digit far from every pixel adds nothing.
         const double Reach = TNormal::Reach * Place.Blur * Place.Module(DigitStart(Digit)) + 1;
         if (Place.Boundary(DigitStart(Digit) + DigitModules) + Reach < Pixels.First ||
@@ -354,8 +349,7 @@ class TModel {
         if (Count < 4)
             return Levels;
         FDark.assign(static_cast<std::size_t>(Count), 0);
-        AddSymbol(
-            Place, NoneKnown, [](std::int32_t) { return false; }, Pixels, FDark.data());
+        AddSymbol(Place, NoneKnown, Pixels, FDark.data());
         double SumD = 0, SumY = 0, SumDD = 0, SumDY = 0, SumYY = 0;
         for (std::int32_t I = 0; I < Count; ++I) {
             const double Dark = FDark[static_cast<std::size_t>(I)];
@@ -381,37 +375,35 @@ class TModel {
     // Places the guards: each of the left end, the centre and the right end
     // moved in steps of Step modules up to Reach either way (the centre about
     // the middle between the ends), the place that explains its guard's
-    // window best kept, in turn, twice; and the lighting they show.
+    // window best kept, in turn; and the lighting they show.
     TLighting PlaceGuards(TPlacement& Place, double Reach, double Step)
     {
         TLighting Lighting;
         double* const Anchors[3] = {&Place.Left, &Place.Centre, &Place.Right};
-        for (int Round = 0; Round < 1; ++Round)
-            for (std::size_t Guard : {0, 2, 1}) {
-                const double From = Guard == 1 ? (Place.Left + Place.Right) / 2 : *Anchors[Guard];
-                const double Own = Guard == 1 ? std::min(Reach, CentreReach) : Reach;
-                const double Module = Place.Module(Guard == 2 ? SymbolModules - 1 : 0);
-                double Best = From;
-                TLevels BestLevels;
-                for (double Shift = -Own; Shift <= Own + 1e-9; Shift += Step) {
-                    *Anchors[Guard] = From + Shift * Module;
-                    const TLevels Levels = FitWindow(Place, Guard);
-                    if (Levels.Contrast > 0 && Levels.Error < BestLevels.Error) {
-                        BestLevels = Levels;
-                        Best = *Anchors[Guard];
-                    }
+        for (std::size_t Guard : {0, 2, 1}) {
+            const double From = Guard == 1 ? (Place.Left + Place.Right) / 2 : *Anchors[Guard];
+            const double Own = Guard == 1 ? std::min(Reach, CentreReach) : Reach;
+            const double Module = Place.Module(Guard == 2 ? SymbolModules - 1 : 0);
+            double Best = From;
+            TLevels BestLevels;
+            for (double Shift = -Own; Shift <= Own + 1e-9; Shift += Step) {
+                *Anchors[Guard] = From + Shift * Module;
+                const TLevels Levels = FitWindow(Place, Guard);
+                if (Levels.Contrast > 0 && Levels.Error < BestLevels.Error) {
+                    BestLevels = Levels;
+                    Best = *Anchors[Guard];
                 }
-                *Anchors[Guard] = Best;
-                Lighting.Light[Guard] = BestLevels.Light;
-                Lighting.Contrast[Guard] = BestLevels.Contrast;
             }
+            *Anchors[Guard] = Best;
+            Lighting.Light[Guard] = BestLevels.Light;
+            Lighting.Contrast[Guard] = BestLevels.Contrast;
+        }
         Lighting.Knots = {Place.Left, Place.Centre, Place.Right};
         return Lighting;
     }
 
     struct TDigits {
         TChoice Choice = NoneKnown;
-        double Error = std::numeric_limits<double>::infinity(); // sum of squares, in contrasts
         // The least by which any other pattern of any digit explains the row
         // worse, with the other digits chosen at their best around it.
         double Margin = 0;
@@ -425,7 +417,6 @@ class TModel {
     TDigits ReadDigits(const TPlacement& Place, const TLighting& Lighting, const TChoice& Known)
     {
         TDigits Result;
-        Result.Error = 0;
         Result.Margin = std::numeric_limits<double>::infinity();
         Render(Place, Known);
         for (std::int32_t Half = 0; Half < 2; ++Half) {
@@ -461,7 +452,6 @@ class TModel {
             const auto Last = static_cast<std::int8_t>(
                 std::min_element(Ends.begin(), Ends.begin() + Count) - Ends.begin());
             const double Best = Ends[static_cast<std::size_t>(Last)];
-            Result.Error += Best;
             Result.Choice[First + HalfDigits - 1] = Last;
             for (std::size_t D = DigitsPerHalf - 1; D > 0; --D)
                 Result.Choice[First + D - 1] = From[D][Result.Choice[First + D]];
@@ -481,13 +471,10 @@ class TModel {
     // with dark bars on light fits.
     double Error(const TPlacement& Place, const TChoice& Choice, TLighting& Lighting)
     {
-        const TPixels Pixels = Span(Place, -QuietModules, SymbolModules + QuietModules);
         const double Infinite = std::numeric_limits<double>::infinity();
-        if (Pixels.Count() < SymbolModules)
+        const auto Pixels = DarkOfSymbol(Place, Choice);
+        if (!Pixels)
             return Infinite;
-        FDark.assign(static_cast<std::size_t>(Pixels.Count()), 0);
-        AddSymbol(
-            Place, Choice, [](std::int32_t) { return false; }, Pixels, FDark.data());
         Lighting.Knots = {Place.Left, Place.Centre, Place.Right};
         // The row is the sum of Light[k] W[k] less the sum of Contrast[k] W[k]
         // times the darkness: linear in the six levels, fitted by least squares.
@@ -495,13 +482,13 @@ class TModel {
         std::array<double, 6> Right{};
         const auto TermsAt = [&](std::int32_t I) {
             const double Dark = FDark[static_cast<std::size_t>(I)];
-            const auto W = Lighting.Weights(Pixels.First + I + 0.5);
+            const auto W = Lighting.Weights(Pixels->First + I + 0.5);
             return std::array<double, 6>{W[0],         W[1],         W[2],
                                          -W[0] * Dark, -W[1] * Dark, -W[2] * Dark};
         };
-        for (std::int32_t I = 0; I < Pixels.Count(); ++I) {
+        for (std::int32_t I = 0; I < Pixels->Count(); ++I) {
             const auto Term = TermsAt(I);
-            const double Y = FRow[static_cast<std::size_t>(Pixels.First + I)];
+            const double Y = FRow[static_cast<std::size_t>(Pixels->First + I)];
             for (std::size_t A = 0; A < 6; ++A) {
                 for (std::size_t B = A; B < 6; ++B)
                     Normal[A][B] += Term[A] * Term[B];
@@ -519,17 +506,7 @@ class TModel {
         }
         if (!Lighting.DarkOnLight())
             return Infinite;
-        double Sum = 0;
-        for (std::int32_t I = 0; I < Pixels.Count(); ++I) {
-            const auto Term = TermsAt(I);
-            double Model = 0;
-            for (std::size_t K = 0; K < 6; ++K)
-                Model += Term[K] * Right[K];
-            const double Miss = FRow[static_cast<std::size_t>(Pixels.First + I)] - Model;
-            const double Contrast = Lighting.At(Pixels.First + I + 0.5).second;
-            Sum += Miss * Miss / (Contrast * Contrast);
-        }
-        return Sum / Pixels.Count();
+        return Leftover(*Pixels, Lighting);
     }
 
     // Moves the ends, the centre, the blur and the spread, each in turn and
@@ -575,12 +552,31 @@ class TModel {
     // says, leaves of the row per pixel, in contrasts squared.
     double Miss(const TPlacement& Place, const TChoice& Choice, const TLighting& Lighting)
     {
+        const auto Pixels = DarkOfSymbol(Place, Choice);
+        return Pixels ? Leftover(*Pixels, Lighting) : std::numeric_limits<double>::infinity();
+    }
+
+  private:
+    static constexpr int RefineRounds = 3;
+    static constexpr int MaxMoves = 8;
+
+    // How dark the symbol Choice spells makes each pixel from its quiet zone
+    // before to its quiet zone after, into FDark; those pixels, or nothing
+    // where the row holds too few of them to judge the symbol by.
+    std::optional<TPixels> DarkOfSymbol(const TPlacement& Place, const TChoice& Choice)
+    {
         const TPixels Pixels = Span(Place, -QuietModules, SymbolModules + QuietModules);
         if (Pixels.Count() < SymbolModules)
-            return std::numeric_limits<double>::infinity();
+            return std::nullopt;
         FDark.assign(static_cast<std::size_t>(Pixels.Count()), 0);
-        AddSymbol(
-            Place, Choice, [](std::int32_t) { return false; }, Pixels, FDark.data());
+        AddSymbol(Place, Choice, Pixels, FDark.data());
+        return Pixels;
+    }
+
+    // What the model in FDark, lit as Lighting says, leaves of the row over
+    // Pixels, per pixel, in contrasts squared.
+    double Leftover(TPixels Pixels, const TLighting& Lighting) const
+    {
         double Sum = 0;
         for (std::int32_t I = 0; I < Pixels.Count(); ++I) {
             const auto [Light, Contrast] = Lighting.At(Pixels.First + I + 0.5);
@@ -592,20 +588,12 @@ class TModel {
         return Sum / Pixels.Count();
     }
 
-  private:
-    static constexpr int RefineRounds = 3;
-    static constexpr int MaxMoves = 8;
-
     TPixels Span(const TPlacement& Place, double FromModule, double ToModule) const
     {
         return PixelsBetween(Place.Boundary(FromModule), Place.Boundary(ToModule),
                              static_cast<std::int32_t>(FRow.size()));
     }
 
-    // Fills FCost for digit Digit of a half of Count patterns: the sum of the
-    // squares the model leaves over the digit's pixels for each pattern after
-    // each pattern of the digit before (WithPrevious) or after what Known
-    // says of it.
     // How dark the symbol makes each pixel from its quiet zone before to its
     // quiet zone after, into FWhole, and how dark each digit alone makes
     // them, into FByDigit: the digits Known knows as their patterns, the
@@ -628,6 +616,10 @@ class TModel {
         }
     }
 
+    // Fills FCost for digit Digit of a half of Count patterns: the sum of the
+    // squares the model leaves over the digit's pixels for each pattern after
+    // each pattern of the digit before (WithPrevious) or after what Render
+    // was told of it.
     void Costs(const TPlacement& Place, const TLighting& Lighting, std::int32_t Digit,
                bool WithPrevious, std::int32_t Count)
     {
