@@ -225,11 +225,12 @@ void AddRun(const TPlacement& Place, std::int32_t First, std::int32_t End, doubl
     const double Reach = TNormal::Reach * Blur;
     const std::int32_t Begin = PixelWithin(std::floor(From - Reach), Pixels.First, Pixels.End);
     const std::int32_t Stop = PixelWithin(std::ceil(To + Reach) + 1, Begin, Pixels.End);
-    for (std::int32_t X = Begin; X < Stop; ++X) {
-        const double Centre = X + 0.5;
-        Dark[X - Pixels.First] +=
-            Value * (Normal((To - Centre) / Blur) - Normal((From - Centre) / Blur));
-    }
+    // Each pixel's centre lies a pixel further along than the one before:
+    // its distances from the run's ends, in blurs, step down alike.
+    const double PerPixel = 1 / Blur;
+    double ToEnd = (To - (Begin + 0.5)) * PerPixel, ToStart = (From - (Begin + 0.5)) * PerPixel;
+    for (std::int32_t X = Begin; X < Stop; ++X, ToEnd -= PerPixel, ToStart -= PerPixel)
+        Dark[X - Pixels.First] += Value * (Normal(ToEnd) - Normal(ToStart));
 }
 
 // The same for the bars of a digit's pattern placed from module Start.
