@@ -234,20 +234,11 @@ void AddRun(const TPlacement& Place, std::int32_t First, std::int32_t End, doubl
 }
 
 // The same for the bars of a digit's pattern placed from module Start.
-void AddPattern(const TPlacement& Place, std::int32_t Start, std::uint8_t Modules, TPixels Pixels,
-                double* Dark)
+void AddPattern(const TPlacement& Place, std::int32_t Start, const TPattern& Pattern,
+                TPixels Pixels, double* Dark)
 {
-    for (std::int32_t Module = 0; Module < DigitModules;) {
-        if (!IsBar(Modules, Module)) {
-            ++Module;
-            continue;
-        }
-        std::int32_t End = Module + 1;
-        while (End < DigitModules && IsBar(Modules, End))
-            ++End;
-        AddRun(Place, Start + Module, Start + End, 1, Pixels, Dark);
-        Module = End;
-    }
+    for (const auto& [First, End] : Pattern.Bars)
+        AddRun(Place, Start + First, Start + End, 1, Pixels, Dark);
 }
 
 // The same for a digit not known: each module as dark as the patterns that
@@ -285,7 +276,7 @@ void AddSymbol(const TPlacement& Place, const TChoice& Choice, TPixels Pixels, d
             continue;
         const auto Known = Choice[static_cast<std::size_t>(Digit)];
         if (Known >= 0)
-            AddPattern(Place, DigitStart(Digit), PatternAt(Digit, Known).Modules, Pixels, Dark);
+            AddPattern(Place, DigitStart(Digit), PatternAt(Digit, Known), Pixels, Dark);
         else
             AddAverage(Place, Digit, Pixels, Dark);
     }
@@ -609,7 +600,7 @@ class TModel {
         for (std::int32_t Digit = 0; Digit < DigitCount; ++Digit) {
             double* const Own = &FByDigit[N * static_cast<std::size_t>(Digit)];
             if (const auto Choice = Known[static_cast<std::size_t>(Digit)]; Choice >= 0)
-                AddPattern(Place, DigitStart(Digit), PatternAt(Digit, Choice).Modules, FWhole, Own);
+                AddPattern(Place, DigitStart(Digit), PatternAt(Digit, Choice), FWhole, Own);
             else
                 AddAverage(Place, Digit, FWhole, Own);
             for (std::size_t I = 0; I < N; ++I)

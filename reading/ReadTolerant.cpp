@@ -560,13 +560,13 @@ TTolerantReader::SearchBlurred(TLineSource Rows, std::size_t Count, std::size_t 
     // Each row once: rows spread evenly among those where a start was seen
     // (the middle of a symbol's bars reads better than their ends), then rows
     // from the middle outward, where the bars lie in a whole picture.
-    std::vector<std::int32_t> Read;
+    std::vector<std::int32_t> RowsRead;
     const auto ReadRow = [&](std::int32_t Row, TStretch Seen) {
-        if (Read.size() == Count)
+        if (RowsRead.size() == Count)
             return true;
-        if (std::ranges::find(Read, Row) != Read.end())
+        if (std::ranges::find(RowsRead, Row) != RowsRead.end())
             return false;
-        Read.push_back(Row);
+        RowsRead.push_back(Row);
         // Reading every symbol, what was read counts once every text read
         // does: a picture rarely holds two symbols this blurred.
         return ReadLine(Rows, Row, Kinds, Seen) && Confirmed(Needed, Rows.Centre) &&

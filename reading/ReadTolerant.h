@@ -109,8 +109,8 @@ class TTolerantReader {
         float Centre = 0;
         bool FromColumns = false;
         bool Median = false; // rows read as their medians with the rows beside them (MedianRow)
-        bool Blurred =
-            false; // read by fitting a blurred symbol's model (TRowReading::BlurredModel)
+        // Read by fitting a blurred symbol's model (TRowReading::BlurredModel).
+        bool Blurred = false;
         // Only the lines along which the selection's bars may be crossed are
         // read (TBarDirections::MayCrossOnLine), its directions measured.
         bool Gated = false;
