@@ -64,14 +64,17 @@ constexpr std::int32_t PaperMargin =
     2 * std::ranges::max(EdgeSettings, {}, &TEdgeSetting::Radius).Radius + 1;
 
 // The row's dark and light levels, or an empty pair for an empty row: the
-// Length pixels of Gray and Blank more of level Paper.
+// Length pixels of Gray and the Before and After pixels of paper beyond them.
 std::pair<std::int32_t, std::int32_t> Levels(const std::uint8_t* Gray, std::int32_t Length,
-                                             std::int64_t Blank, std::uint8_t Paper)
+                                             std::int64_t Before, std::int64_t After,
+                                             const TPaper& Paper)
 {
     std::array<std::int64_t, 256> Histogram{};
     for (std::int32_t X = 0; X < Length; ++X)
         ++Histogram[Gray[X]];
-    Histogram[Paper] += Blank;
+    Histogram[Paper.LevelBefore] += Before;
+    Histogram[Paper.LevelAfter] += After;
+    const std::int64_t Blank = Before + After;
     const auto Outliers =
         static_cast<std::int64_t>(LevelShare * static_cast<float>(Length + Blank));
     std::int32_t Dark = 0, Light = 255;
@@ -147,7 +150,7 @@ const std::vector<TRowSymbol>& TTolerantRowReader::Read(const std::uint8_t* Gray
     if (Length <= 0)
         return FFound;
     const std::int64_t Before = std::max(Paper.Before, 0), After = std::max(Paper.After, 0);
-    const auto [Dark, Light] = Levels(Gray, Length, Before + After, Paper.Level);
+    const auto [Dark, Light] = Levels(Gray, Length, Before, After, Paper);
     if (Light - Dark < MinContrast) {
         if (Trace && Trace->Progress < 0)
             Trace->Stop = TRowStop::NoContrast;
@@ -155,9 +158,9 @@ const std::vector<TRowSymbol>& TTolerantRowReader::Read(const std::uint8_t* Gray
     }
     const auto HeldBefore = static_cast<std::int32_t>(std::min<std::int64_t>(Before, PaperMargin));
     const auto HeldAfter = static_cast<std::int32_t>(std::min<std::int64_t>(After, PaperMargin));
-    FWork.assign(static_cast<std::size_t>(HeldBefore), Paper.Level);
+    FWork.assign(static_cast<std::size_t>(HeldBefore), Paper.LevelBefore);
     FWork.insert(FWork.end(), Gray, Gray + Length);
-    FWork.insert(FWork.end(), static_cast<std::size_t>(HeldAfter), Paper.Level);
+    FWork.insert(FWork.end(), static_cast<std::size_t>(HeldAfter), Paper.LevelAfter);
     const auto Held = static_cast<std::int32_t>(FWork.size());
     const auto Shift = static_cast<float>(Before - HeldBefore);
     const auto Whole = static_cast<float>(Before + Length + After);

@@ -165,12 +165,13 @@ class TAttemptTrace {
 };
 
 // Blank paper that a row goes on as beyond its ends: Before pixels before its
-// first pixel and After beyond its last, all of gray level Level. A row that
-// reaches the picture's edge goes on as the paper the picture lies on, so that
-// a symbol printed up to the edge still has its quiet zone.
+// first pixel, of gray level LevelBefore, and After beyond its last, of
+// LevelAfter. A row that reaches the picture's edge goes on as the paper the
+// picture lies on, so that a symbol printed up to the edge still has its
+// quiet zone.
 struct TPaper {
     std::int32_t Before = 0, After = 0;
-    std::uint8_t Level = 255;
+    std::uint8_t LevelBefore = 255, LevelAfter = 255;
 };
 
 // How a row is read: by its edges, or by fitting a model of a blurred EAN-13

@@ -32,6 +32,9 @@ constexpr std::size_t OutvotedBy = 4;
 // gray levels of all of them are held at once), and at least this high.
 constexpr std::int64_t MaxColumnPixels = std::int64_t{1} << 26;
 constexpr std::int64_t MinColumnLength = 16;
+// The paper beyond a line's end is as light as the lightest of the line's
+// last 1 / EndShare there.
+constexpr std::int32_t EndShare = 8;
 
 // When every line is to be read for the text most in view, a sample of them,
 // every SampleEvery-th from the middle outward, is read first: where it reads
@@ -146,12 +149,16 @@ bool TTolerantReader::ReadLine(const TLineSource& Lines, std::int32_t Line, TSym
     if (Levels.Length <= 0)
         return false;
     // A line that reaches the picture's edge goes on as the paper it shows:
-    // the picture lies on white, and a symbol printed up to the edge still has
-    // its quiet zone. The paper is wider than any quiet zone of a symbol that
-    // fits the line.
+    // the picture lies on paper, and a symbol printed up to the edge still
+    // has its quiet zone. The paper is wider than any quiet zone of a symbol
+    // that fits the line, and as light as the lightest of the line near that
+    // end: a shadow over the picture's edge is over the paper beyond it too.
     const std::int32_t Blank = Levels.Length / 4 + 1;
+    const std::int32_t Near = Levels.Length / EndShare + 1;
+    const std::uint8_t* const End = Levels.Gray + Levels.Length;
     const TPaper Paper = {Levels.Ends.AtStart ? Blank : 0, Levels.Ends.AtEnd ? Blank : 0,
-                          *std::max_element(Levels.Gray, Levels.Gray + Levels.Length)};
+                          *std::max_element(Levels.Gray, Levels.Gray + Near),
+                          *std::max_element(End - Near, End)};
 
     TRowTrace Attempt = FTrace.Fresh();
     const auto& Symbols =
@@ -561,8 +568,16 @@ TTolerantReader::SearchBlurred(TLineSource Rows, std::size_t Count, std::size_t 
     // (the middle of a symbol's bars reads better than their ends), then rows
     // from the middle outward, where the bars lie in a whole picture.
     std::vector<std::int32_t> RowsRead;
+    // Once the rows left could not bring any text read to Needed rows, none
+    // of them is read.
+    const auto Hopeless = [&] {
+        std::size_t Most = 0;
+        for (const auto& Candidate : Candidates())
+            Most = std::max(Most, Candidate.Lines.size());
+        return Most + (Count - RowsRead.size()) < Needed;
+    };
     const auto ReadRow = [&](std::int32_t Row, TStretch Seen) {
-        if (RowsRead.size() == Count)
+        if (RowsRead.size() == Count || Hopeless())
             return true;
         if (std::ranges::find(RowsRead, Row) != RowsRead.end())
             return false;

@@ -9,8 +9,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <new>
+#include <numeric>
+#include <random>
 
 // Every allocation of this test program is counted, to show what reading
 // again allocates.
@@ -85,6 +88,56 @@ class TPicture {
         return Turned;
     }
 
+    // The same picture with its pixels left of Until in a shadow that leaves
+    // Light of their light.
+    TPicture Shaded(std::int32_t Until, double Light) const
+    {
+        TPicture Shaded = *this;
+        for (auto& Row : Shaded.FRows)
+            for (std::size_t I = 0; I < 3 * static_cast<std::size_t>(std::min(Until, FWidth)); ++I)
+                Row[I] = static_cast<std::uint8_t>(Row[I] * Light);
+        return Shaded;
+    }
+
+    // The same picture with each row blurred by a Gaussian of Sigma pixels.
+    TPicture Blurred(double Sigma) const
+    {
+        TPicture Blurred = *this;
+        const int Reach = static_cast<int>(std::ceil(3 * Sigma));
+        std::vector<double> Weights;
+        for (int D = -Reach; D <= Reach; ++D)
+            Weights.push_back(std::exp(-D * D / (2 * Sigma * Sigma)));
+        const double Sum = std::accumulate(Weights.begin(), Weights.end(), 0.0);
+        for (std::size_t Y = 0; Y < FRows.size(); ++Y)
+            for (std::int32_t X = 0; X < FWidth; ++X) {
+                double Level = 0;
+                for (int D = -Reach; D <= Reach; ++D)
+                    Level +=
+                        Weights[static_cast<std::size_t>(D + Reach)] *
+                        FRows[Y][3 * static_cast<std::size_t>(std::clamp(X + D, 0, FWidth - 1))];
+                for (int C = 0; C < 3; ++C)
+                    Blurred.FRows[Y][3 * static_cast<std::size_t>(X) + C] =
+                        static_cast<std::uint8_t>(std::lround(Level / Sum));
+            }
+        return Blurred;
+    }
+
+    // The same picture with noise of Sigma gray levels on every pixel, the
+    // same on every run.
+    TPicture Noisy(double Sigma) const
+    {
+        TPicture Noisy = *this;
+        std::mt19937 Random(7);
+        std::normal_distribution<double> Noise(0, Sigma);
+        for (auto& Row : Noisy.FRows)
+            for (std::size_t X = 0; X < Row.size(); X += 3) {
+                const auto Level = static_cast<std::uint8_t>(
+                    std::clamp(std::lround(Row[X] + Noise(Random)), 0L, 255L));
+                Row[X] = Row[X + 1] = Row[X + 2] = Level;
+            }
+        return Noisy;
+    }
+
     TPixelRows Rows() const
     {
         return {FWidth, static_cast<std::int32_t>(FRows.size()),
@@ -127,6 +180,22 @@ TEST(ReadTolerant, AgreeingRowsGiveTheTextAndWhereItWasRead)
     ASSERT_TRUE(Upside.Tolerant);
     EXPECT_TRUE(Upside.Tolerant->Reversed);
     EXPECT_EQ(Upside.Text, "4006381333931");
+}
+
+TEST(ReadTolerant, PaperBeyondAPicturesEdgeInShadowIsInShadow)
+{
+    // A shadow over the picture's left edge and the symbol's left half, blurred
+    // and a little noisy: the paper beyond that edge is as dark as the paper
+    // the picture shows there, or the step from it would stand for the
+    // symbol's first edge, and its quiet zone would be a bar.
+    const TPicture Picture =
+        TPicture(400, Repeat(Jan, 20), 3).Shaded(150, 0.3).Blurred(1.5).Noisy(2);
+    TTolerantReader Reader;
+    for (const bool All : {false, true}) {
+        const auto Read = Reader.Read(Picture.Rows(), Picture.Whole(), TSymbology::Jan,
+                                      {.Columns = All, .Angles = All, .All = All});
+        EXPECT_EQ(Read.Text, "4006381333931") << (All ? "every symbol" : "one symbol");
+    }
 }
 
 TEST(ReadTolerant, HowManyRowsMustAgree)

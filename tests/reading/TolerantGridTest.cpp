@@ -130,6 +130,15 @@ const TVariant Variants[] = {
     // Wrapped round a can: the picture spans 140 degrees of the cylinder.
     {"cylinder-140", {}, {}, 0, "png", 140, 0, {"ean+5", "upce+2"}},
     {"inverted-blurred", {"-negate", "-gaussian-blur", "0x1.0"}},
+    // A shadow's edge across the symbol (across the left half of a JAN) and
+    // the picture's left edge, 30 % of the light left under it, then blur and
+    // JPEG: the bars and spaces in the shade are a small share of the
+    // picture's contrast, and the paper beyond its left edge is in shadow too.
+    {"shadow-edge",
+     {"-fx", "i < w * 0.42 ? u * 0.3 : u", "-gaussian-blur", "0x1.5", "-quality", "50"},
+     {"ean", "code39", "ean8", "upce", "ean+5", "upce+2"},
+     0,
+     "jpg"},
 };
 
 QString Convert(const QString& Source, const QStringList& Arguments, const QString& Target)
