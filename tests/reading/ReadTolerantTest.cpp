@@ -12,7 +12,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <new>
-#include <numeric>
 #include <random>
 
 // Every allocation of this test program is counted, to show what reading
@@ -74,6 +73,17 @@ class TPicture {
         }
     }
 
+    // A picture of Height rows, each of the gray levels Gray.
+    static TPicture OfGray(const std::vector<std::uint8_t>& Gray, int Height)
+    {
+        TPicture Picture(static_cast<std::int32_t>(Gray.size()), {});
+        std::vector<std::uint8_t> Row;
+        for (const std::uint8_t Level : Gray)
+            Row.insert(Row.end(), 3, Level);
+        Picture.FRows.assign(static_cast<std::size_t>(Height), Row);
+        return Picture;
+    }
+
     // The same picture turned a quarter: its rows become columns.
     TPicture Turned() const
     {
@@ -97,29 +107,6 @@ class TPicture {
             for (std::size_t I = 0; I < 3 * static_cast<std::size_t>(std::min(Until, FWidth)); ++I)
                 Row[I] = static_cast<std::uint8_t>(Row[I] * Light);
         return Shaded;
-    }
-
-    // The same picture with each row blurred by a Gaussian of Sigma pixels.
-    TPicture Blurred(double Sigma) const
-    {
-        TPicture Blurred = *this;
-        const int Reach = static_cast<int>(std::ceil(3 * Sigma));
-        std::vector<double> Weights;
-        for (int D = -Reach; D <= Reach; ++D)
-            Weights.push_back(std::exp(-D * D / (2 * Sigma * Sigma)));
-        const double Sum = std::accumulate(Weights.begin(), Weights.end(), 0.0);
-        for (std::size_t Y = 0; Y < FRows.size(); ++Y)
-            for (std::int32_t X = 0; X < FWidth; ++X) {
-                double Level = 0;
-                for (int D = -Reach; D <= Reach; ++D)
-                    Level +=
-                        Weights[static_cast<std::size_t>(D + Reach)] *
-                        FRows[Y][3 * static_cast<std::size_t>(std::clamp(X + D, 0, FWidth - 1))];
-                for (int C = 0; C < 3; ++C)
-                    Blurred.FRows[Y][3 * static_cast<std::size_t>(X) + C] =
-                        static_cast<std::uint8_t>(std::lround(Level / Sum));
-            }
-        return Blurred;
     }
 
     // The same picture with noise of Sigma gray levels on every pixel, the
@@ -189,7 +176,9 @@ TEST(ReadTolerant, PaperBeyondAPicturesEdgeInShadowIsInShadow)
     // the picture shows there, or the step from it would stand for the
     // symbol's first edge, and its quiet zone would be a bar.
     const TPicture Picture =
-        TPicture(400, Repeat(Jan, 20), 3).Shaded(150, 0.3).Blurred(1.5).Noisy(2);
+        TPicture::OfGray(GrayOf(Jan, {.Module = 3, .Blur = 1.5, .Before = 12, .After = 12}), 20)
+            .Shaded(150, 0.3)
+            .Noisy(2);
     TTolerantReader Reader;
     for (const bool All : {false, true}) {
         const auto Read = Reader.Read(Picture.Rows(), Picture.Whole(), TSymbology::Jan,
