@@ -275,6 +275,28 @@ inline std::uint8_t PaethPredictor(int Left, int Above, int AboveLeft)
     return static_cast<std::uint8_t>(ToLeft <= ToAbove && ToLeft <= ToAboveLeft ? Left : Nearer);
 }
 
+// Undoes the Paeth filter of two rows of a byte a pixel at once: In and
+// Out the upper row's filtered and unfiltered bytes, InBelow and OutBelow the
+// lower row's, Above the row above both. Each byte waits for the one before
+// it, and the lower row's for the upper's above it: the two rows' chains
+// run side by side, a byte apart, about twice as fast as one after the other.
+void UnfilterPaethPair(const std::uint8_t* In, const std::uint8_t* InBelow,
+                       const std::uint8_t* Above, std::uint8_t* Out, std::uint8_t* OutBelow,
+                       std::size_t Stride)
+{
+    int Left = Out[0] = static_cast<std::uint8_t>(In[0] + Above[0]);
+    int LeftBelow = OutBelow[0] = static_cast<std::uint8_t>(InBelow[0] + Left);
+    int AboveLeft = Above[0];
+    for (std::size_t X = 1; X < Stride; ++X) {
+        const int UpperLeft = Left;
+        Left = Out[X] =
+            static_cast<std::uint8_t>(In[X] + PaethPredictor(Left, Above[X], AboveLeft));
+        LeftBelow = OutBelow[X] =
+            static_cast<std::uint8_t>(InBelow[X] + PaethPredictor(LeftBelow, Left, UpperLeft));
+        AboveLeft = Above[X];
+    }
+}
+
 // Undoes each row's filter, in place: Pixels holds Height rows of a filter
 // byte and Stride bytes, and afterwards their Stride bytes each, one after
 // the other. A row never writes ahead of what it reads, nor over the row
@@ -283,7 +305,7 @@ inline std::uint8_t PaethPredictor(int Left, int Above, int AboveLeft)
 bool Unfilter(std::vector<std::uint8_t>& Pixels, std::size_t Height, std::size_t Stride,
               std::size_t Channels)
 {
-    std::vector<std::uint8_t> None(Stride, 0);
+    std::vector<std::uint8_t> None(Stride, 0), Upper;
     const std::size_t First = std::min(Channels, Stride);
     for (std::size_t Y = 0; Y < Height; ++Y) {
         const std::uint8_t Filter = Pixels[Y * (Stride + 1)];
@@ -291,6 +313,16 @@ bool Unfilter(std::vector<std::uint8_t>& Pixels, std::size_t Height, std::size_t
         std::uint8_t* Out = &Pixels[Y * Stride];
         const std::uint8_t* Above = Y > 0 ? &Pixels[(Y - 1) * Stride] : None.data();
         const auto Byte = [](int Value) { return static_cast<std::uint8_t>(Value); };
+        if (Filter == 4 && Channels == 1 && Y + 1 < Height &&
+            Pixels[(Y + 1) * (Stride + 1)] == 4) {
+            // The lower row's bytes land where the upper row's last ones
+            // wait to be read: those are read from a copy.
+            Upper.assign(In, In + Stride);
+            UnfilterPaethPair(Upper.data(), &Pixels[(Y + 1) * (Stride + 1) + 1], Above, Out,
+                              &Pixels[(Y + 1) * Stride], Stride);
+            ++Y;
+            continue;
+        }
         switch (Filter) {
         case 0:
             std::memmove(Out, In, Stride);
@@ -301,8 +333,11 @@ bool Unfilter(std::vector<std::uint8_t>& Pixels, std::size_t Height, std::size_t
                 Out[X] = Byte(In[X] + Out[X - Channels]);
             break;
         case 2: // Up
+            // Moved first: the row above lies apart from the row, which is
+            // then added to it many bytes at a time.
+            std::memmove(Out, In, Stride);
             for (std::size_t X = 0; X < Stride; ++X)
-                Out[X] = Byte(In[X] + Above[X]);
+                Out[X] = Byte(Out[X] + Above[X]);
             break;
         case 3: // Average
             for (std::size_t X = 0; X < First; ++X)

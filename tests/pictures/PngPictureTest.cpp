@@ -29,6 +29,9 @@ struct TPngLayout {
     // The image data in chunks of at most this many bytes; 0: libpng's own.
     std::size_t DataChunk = 0;
     bool TextAfterData = false; // a text chunk after the image data
+    // Each row's filter in turn (None, Sub, Up, Average, Paeth: N S U A P);
+    // null: as Filter lets libpng choose.
+    const char* RowFilters = nullptr;
 };
 
 constexpr int Width = 29, Height = 7;
@@ -111,7 +114,17 @@ bool WritePng(const std::string& Path, const TPngLayout& Layout)
     png_write_info(Png, Info);
     if (Layout.Interlaced)
         png_set_interlace_handling(Png);
-    png_write_image(Png, Rows.data());
+    if (Layout.RowFilters) {
+        for (int Y = 0; Y < Height; ++Y) {
+            const std::string Names = "NSUAP";
+            const int Filter[] = {PNG_FILTER_NONE, PNG_FILTER_SUB, PNG_FILTER_UP, PNG_FILTER_AVG,
+                                  PNG_FILTER_PAETH};
+            png_set_filter(Png, PNG_FILTER_TYPE_BASE, Filter[Names.find(Layout.RowFilters[Y])]);
+            png_write_row(Png, Rows[static_cast<std::size_t>(Y)]);
+        }
+    } else {
+        png_write_image(Png, Rows.data());
+    }
     // Chunks given after the image are written after it.
     png_text Text{};
     Text.compression = PNG_TEXT_COMPRESSION_NONE;
@@ -170,6 +183,10 @@ TEST(PlainPng, PixelsAreThoseOfQtsReader)
         {"rgb-paeth", 8, PNG_COLOR_TYPE_RGB, false, 0, false, 0, PNG_FILTER_PAETH},
         {"rgba-paeth", 8, PNG_COLOR_TYPE_RGB_ALPHA, false, 0, false, 0, PNG_FILTER_PAETH},
         {"rgb-every-filter", 8, PNG_COLOR_TYPE_RGB, false, 0, false, 0, PNG_ALL_FILTERS},
+        // Rows of one byte a pixel, Paeth's two in a row at the top, after
+        // another filter and before one (RowFilters).
+        {"gray-paeth-pairs", 8, PNG_COLOR_TYPE_GRAY, false, 0, false, 0, PNG_ALL_FILTERS, 0, false,
+         "PPUPPPA"},
         // Image data in many chunks, and a chunk after it.
         {"rgb-data-in-pieces", 8, PNG_COLOR_TYPE_RGB, false, 0, false, 0, 0, 64},
         {"palette-text-after", 8, PNG_COLOR_TYPE_PALETTE, false, 256, false, 0, 0, 0, true},
