@@ -320,19 +320,19 @@ TTolerantReader::TLine TTolerantReader::Gray(const TLineSource& Lines, std::int3
     const auto Length = static_cast<std::int32_t>(Leave - Enter);
     FGray.resize(static_cast<std::size_t>(Length));
     // Each sample the pixels around its place weigh by nearness (bilinear),
-    // stepping a pixel along the line at a time.
-    const std::int64_t Height = Lines.Height;
+    // stepping a pixel along the line at a time, in the selection's rows.
+    const std::int64_t Width = Lines.Width, Height = Lines.Height;
     const auto StepX = static_cast<float>(Lines.Cos), StepY = static_cast<float>(Lines.Sin);
-    const auto MaxX = static_cast<float>(Lines.Width - 1), MaxY = static_cast<float>(Height - 1);
+    const auto MaxX = static_cast<float>(Width - 1), MaxY = static_cast<float>(Height - 1);
     auto X = static_cast<float>(-S * Lines.Sin + (Enter + 0.5) * Lines.Cos - 0.5);
     auto Y = static_cast<float>(S * Lines.Cos + (Enter + 0.5) * Lines.Sin - 0.5);
-    const std::uint8_t* Columns = FColumns.data();
+    const std::uint8_t* Rows = FRows.data();
     for (std::int32_t I = 0; I < Length; ++I, X += StepX, Y += StepY) {
         const float Px = std::clamp(X, 0.0f, MaxX), Py = std::clamp(Y, 0.0f, MaxY);
         const auto X0 = static_cast<std::int64_t>(Px), Y0 = static_cast<std::int64_t>(Py);
-        const std::int64_t Right = X0 < Lines.Width - 1 ? Height : 0;
-        const std::int64_t Down = Y0 < Height - 1 ? 1 : 0;
-        const std::uint8_t* At = Columns + X0 * Height + Y0;
+        const std::int64_t Right = X0 < Width - 1 ? 1 : 0;
+        const std::int64_t Down = Y0 < Height - 1 ? Width : 0;
+        const std::uint8_t* At = Rows + Y0 * Width + X0;
         const float Fx = Px - static_cast<float>(X0), Fy = Py - static_cast<float>(Y0);
         const float Top = At[0] + (At[Right] - At[0]) * Fx;
         const float Bottom = At[Down] + (At[Right + Down] - At[Down]) * Fx;
@@ -733,6 +733,12 @@ bool TTolerantReader::HoldColumns(const TPixelRows& Picture, const TRect& Held)
     return true;
 }
 
+bool TTolerantReader::HoldRows()
+{
+    Directions();
+    return FRowsHeld;
+}
+
 TBarDirections& TTolerantReader::Directions()
 {
     if (!FDirectionsMeasured) {
@@ -769,7 +775,7 @@ void TTolerantReader::ReadNearAngle(std::int32_t Angle, const TRect& Held,
                                     const TPixelRows& Picture, TSymbolKinds Kinds,
                                     const TTolerantOptions& Options, TSelectionRead& Result)
 {
-    if (!Options.Angles || !HoldColumns(Picture, Held))
+    if (!Options.Angles || Held.Bottom - Held.Top < MinColumnLength || !HoldRows())
         return;
     for (const std::int32_t Near : NearAngles) {
         const TLineSource Lines = AngledLines((Angle + Near + 180) % 180, Held, Picture);
@@ -961,7 +967,7 @@ void TTolerantReader::Read(const TPixelRows& Picture, const TRect& Selection, TS
             }
 
             const std::int64_t Height = Bottom - Top + 1;
-            if (Options.Columns && HoldColumns(Picture, Held)) {
+            if (Options.Columns && Height >= MinColumnLength) {
                 TLineSource Columns;
                 Columns.Angle = 90;
                 Columns.Count = LinesPerSelection;
@@ -976,14 +982,15 @@ void TTolerantReader::Read(const TPixelRows& Picture, const TRect& Selection, TS
                 Columns.Gated = true;
                 // Lines along which no bars point cross none squarely: they
                 // are not read.
-                if (const TCandidate* Best = Directions().MayCross(Columns.Angle)
-                                                 ? Search(Columns, 2, Kinds, Options)
-                                                 : nullptr;
+                if (const TCandidate* Best =
+                        Directions().MayCross(Columns.Angle) && HoldColumns(Picture, Held)
+                            ? Search(Columns, 2, Kinds, Options)
+                            : nullptr;
                     Best && Found(*Best, 2, Columns)) {
                     Finish();
                     return;
                 }
-                if (Options.Angles) {
+                if (Options.Angles && HoldRows()) {
                     for (std::int32_t Angle = AngleStep; Angle < 180; Angle += AngleStep) {
                         if (Angle == 90 || !Directions().MayCross(Angle))
                             continue;

@@ -94,7 +94,7 @@ class TTolerantReader {
     // evenly spread. Rows (Angle 0) are Length gray levels beginning Offset
     // pixels into the picture, taken from Picture; columns (90) the same,
     // taken from FColumns. Lines at another Angle (degrees clockwise from the
-    // rows) cross the selection held in FColumns (Width x Height pixels from
+    // rows) cross the selection held in FRows (Width x Height pixels from
     // Corner), a pixel apart along their normal from NormalStart; their
     // positions are measured along them from where the normal through the
     // selection's corner meets them, and they end where they leave it, on
@@ -149,6 +149,10 @@ class TTolerantReader {
     // they are there already; false when Held is too short or too large for
     // its columns to be read.
     bool HoldColumns(const TPixelRows& Picture, const TRect& Held);
+    // Whether the gray levels of the selection are held row by row (FRows),
+    // as lines at other angles than the rows' and the columns' read them:
+    // they are kept as its directions are measured, unless too many.
+    bool HoldRows();
     // Whether a candidate that counts saw an add-on that does not.
     bool AnyAddOnUnsure(std::size_t Needed) const;
     // With Options.Angles, the symbols that lines at angles beside Angle read
