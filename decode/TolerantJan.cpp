@@ -468,18 +468,11 @@ class TJanAttempt {
     // missing, when it passes every other test.
     bool Read(TRowSymbol& Symbol, TAttemptTrace& Trace)
     {
+        if (!MayStart(FRow, FFirst, FLayout, Trace.Kept()))
+            return false;
         const float Left = FRow.RunStart(FFirst);
         const float Right = FRow.RunEnd(FFirst + FLayout.Runs - 1);
-        if (!(Right > Left))
-            return false;
-        // Most starts fail their quiet zone by far: told before the fit, by the
-        // least and the most that any fit would ask for.
         const float Quiet = FLayout.QuietZone;
-        const float Mean = (Right - Left) / FLayout.Modules;
-        const bool MayBeQuiet = FRow.RunWidth(FFirst - 1) >= Quiet * MinEndModules * Mean;
-        const bool MayBeCut = Trace.Kept() && Left < Quiet / MinEndModules * Mean;
-        if (!MayBeQuiet && !MayBeCut)
-            return false;
         FitModules(Left, Right);
         const float QuietZone = Quiet * ModuleAt(0);
         const bool QuietBefore = FRow.RunWidth(FFirst - 1) >= QuietZone;
@@ -533,6 +526,24 @@ class TJanAttempt {
             // The gap is run FFirst + FLayout.Runs; the add-on's last bar ends it.
             Symbol.Right = FRow.RunEnd(FFirst + FLayout.Runs + AddOnRuns(Symbol.AddOn));
         return true;
+    }
+
+    // Whether a symbol of Layout may begin with bar run First: most starts
+    // fail their quiet zone by far, told before any fit by the least and the
+    // most that any fit would ask for. With Traced, a start whose quiet zone
+    // the line's start may cut is tried too, for the trace.
+    static bool MayStart(const TEdgeRow& Row, std::int32_t First, const TLayout& Layout,
+                         bool Traced)
+    {
+        const float Left = Row.RunStart(First);
+        const float Right = Row.RunEnd(First + Layout.Runs - 1);
+        if (!(Right > Left))
+            return false;
+        const float Quiet = Layout.QuietZone;
+        const float Mean = (Right - Left) / Layout.Modules;
+        const bool MayBeQuiet = Row.RunWidth(First - 1) >= Quiet * MinEndModules * Mean;
+        const bool MayBeCut = Traced && Left < Quiet / MinEndModules * Mean;
+        return MayBeQuiet || MayBeCut;
     }
 
   private:
@@ -692,9 +703,17 @@ void FindJanSymbols(const TEdgeRow& Row, std::vector<TRowSymbol>& Found, TRowTra
 {
     // Each start is tried as the longest kind first; the run after the right
     // guard must exist: it is the right quiet zone.
-    for (std::int32_t First = 1; First < Row.RunCount(); First += 2) {
-        for (const TLayout& Layout : Layouts) {
-            if (!(Kinds & KindBit(Layout.Kind)) || First + Layout.Runs >= Row.RunCount())
+    std::array<const TLayout*, Layouts.size()> Wanted{};
+    std::size_t WantedCount = 0;
+    for (const TLayout& Layout : Layouts)
+        if (Kinds & KindBit(Layout.Kind))
+            Wanted[WantedCount++] = &Layout;
+    const std::int32_t Runs = Row.RunCount();
+    for (std::int32_t First = 1; First < Runs; First += 2) {
+        for (std::size_t Kind = 0; Kind < WantedCount; ++Kind) {
+            const TLayout& Layout = *Wanted[Kind];
+            if (First + Layout.Runs >= Runs ||
+                !TJanAttempt::MayStart(Row, First, Layout, Trace != nullptr))
                 continue;
             TRowTrace Attempt = Trace ? Trace->Fresh() : TRowTrace();
             TAttemptTrace Recorder(Trace ? &Attempt : nullptr);
