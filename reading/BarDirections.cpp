@@ -222,12 +222,7 @@ bool TBarDirections::MayCross(std::int32_t Angle) const
 {
     if (!FTold)
         return true;
-    const std::int8_t Direction = NearestDirection(Angle);
-    std::int32_t Tiles = 0;
-    for (std::int8_t Other = 0; Other < Directions; ++Other)
-        if (Alike(Direction, Other))
-            Tiles += FTiles[static_cast<std::size_t>(Other)];
-    return Tiles >= LeastTiles;
+    return FTiles[static_cast<std::size_t>(NearestDirection(Angle))] >= LeastTiles;
 }
 
 bool TBarDirections::LongEnough(std::span<const std::int64_t> Patch) const

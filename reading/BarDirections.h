@@ -36,9 +36,13 @@ class TBarDirections {
     // measuring a picture no larger than the last allocates nothing.
     void Measure(TRows& Rows, std::int32_t Width, std::int32_t Height);
 
-    // Whether a line at Angle degrees may cross bars squarely enough to read
-    // them: tiles of patches of bars point within a step of it. Always true when the picture
-    // measured is too small for its tiles to tell.
+    // Whether lines at Angle degrees are the ones to read bars by: tiles of
+    // patches of bars point their way, to the nearest step. Bars lie within
+    // half a step of the lines of the step their tiles point nearest, which
+    // cross them at least as squarely as lines a step further; where their
+    // direction lies near halfway, or changes along them, tiles point both
+    // ways. Always true when the picture measured is too small for its tiles
+    // to tell.
     bool MayCross(std::int32_t Angle) const;
 
     // Whether the line from X0, Y0 to X1, Y1 (in the measured picture's

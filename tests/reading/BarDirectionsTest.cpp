@@ -84,20 +84,21 @@ TEST(BarDirections, AsksForEveryRowOnceInOrder)
 
 TEST(BarDirections, BarsAreCrossedAlongTheWayTheyPoint)
 {
-    for (const int Degrees : {0, 30, 45, 90, 120, 165}) {
+    for (const int Degrees : {0, 30, 45, 52, 90, 120, 165, 172}) {
         SCOPED_TRACE(Degrees);
         TGray Picture(320, 240);
         DrawBars(Picture, Degrees, 2.5, 60, 50, 260, 190);
         const TBarDirections Directions = Measured(Picture);
+        const int Nearest = (Degrees + TBarDirections::Step / 2) / TBarDirections::Step *
+                            TBarDirections::Step % 180;
         for (int Angle = 0; Angle < 180; Angle += TBarDirections::Step) {
-            // Within a step either way, as lines a step apart read any angle;
-            // where the bars end, a few tiles point a little further off; far
-            // off, none.
+            // The step nearest their angle; where the bars end, a few tiles
+            // point a little further off; far off, none.
             const int Apart = std::abs(Angle - Degrees) % 180;
             const int Off = std::min(Apart, 180 - Apart);
-            if (Off <= TBarDirections::Step) {
+            if (Angle == Nearest) {
                 EXPECT_TRUE(Directions.MayCross(Angle)) << Angle;
-            } else if (Off >= 3 * TBarDirections::Step) {
+            } else if (Off >= 2 * TBarDirections::Step) {
                 EXPECT_FALSE(Directions.MayCross(Angle)) << Angle;
             }
         }
