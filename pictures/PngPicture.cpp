@@ -275,26 +275,86 @@ inline std::uint8_t PaethPredictor(int Left, int Above, int AboveLeft)
     return static_cast<std::uint8_t>(ToLeft <= ToAbove && ToLeft <= ToAboveLeft ? Left : Nearer);
 }
 
-// Undoes the Paeth filter of two rows of a byte a pixel at once: In and
-// Out the upper row's filtered and unfiltered bytes, InBelow and OutBelow the
-// lower row's, Above the row above both. Each byte waits for the one before
-// it, and the lower row's for the upper's above it: the two rows' chains
-// run side by side, a byte apart, about twice as fast as one after the other.
-void UnfilterPaethPair(const std::uint8_t* In, const std::uint8_t* InBelow,
+// Undoes the Paeth filter of a row of Channels bytes a pixel from In into
+// Out, Above the row above it; In may lie after Out in the same bytes. Each
+// byte waits for the one a pixel before it, kept at hand for each channel:
+// the channels' chains run side by side.
+template <std::size_t Channels>
+[[gnu::noinline]] void UnfilterPaeth(const std::uint8_t* In, const std::uint8_t* Above,
+                                     std::uint8_t* Out, std::size_t Stride)
+{
+    std::array<int, Channels> Left{}, AboveLeft{};
+    for (std::size_t C = 0; C < Channels; ++C) {
+        Left[C] = Out[C] = static_cast<std::uint8_t>(In[C] + Above[C]);
+        AboveLeft[C] = Above[C];
+    }
+    for (std::size_t X = Channels; X + Channels <= Stride; X += Channels)
+        for (std::size_t C = 0; C < Channels; ++C) {
+            const int Up = Above[X + C];
+            Left[C] = Out[X + C] =
+                static_cast<std::uint8_t>(In[X + C] + PaethPredictor(Left[C], Up, AboveLeft[C]));
+            AboveLeft[C] = Up;
+        }
+}
+
+// The same for two rows at once: In and Out the upper row's filtered and
+// unfiltered bytes, InBelow and OutBelow the lower row's, which the upper
+// one's lie apart from. The lower row's bytes wait for the upper's above
+// them too: the two rows' chains run side by side, a pixel apart, about
+// twice as fast as one after the other.
+template <std::size_t Channels>
+[[gnu::noinline]] void UnfilterPaethPair(const std::uint8_t* In, const std::uint8_t* InBelow,
+                                         const std::uint8_t* Above, std::uint8_t* Out,
+                                         std::uint8_t* OutBelow, std::size_t Stride)
+{
+    std::array<int, Channels> Left{}, AboveLeft{}, LeftBelow{};
+    for (std::size_t C = 0; C < Channels; ++C) {
+        Left[C] = Out[C] = static_cast<std::uint8_t>(In[C] + Above[C]);
+        LeftBelow[C] = OutBelow[C] = static_cast<std::uint8_t>(InBelow[C] + Left[C]);
+        AboveLeft[C] = Above[C];
+    }
+    for (std::size_t X = Channels; X + Channels <= Stride; X += Channels)
+        for (std::size_t C = 0; C < Channels; ++C) {
+            const int Up = Above[X + C], UpperLeft = Left[C];
+            Left[C] = Out[X + C] =
+                static_cast<std::uint8_t>(In[X + C] + PaethPredictor(Left[C], Up, AboveLeft[C]));
+            LeftBelow[C] = OutBelow[X + C] = static_cast<std::uint8_t>(
+                InBelow[X + C] + PaethPredictor(LeftBelow[C], Left[C], UpperLeft));
+            AboveLeft[C] = Up;
+        }
+}
+
+// Undoes the Paeth filter of one row, or of two with Below, by the number
+// of bytes a pixel.
+void UnfilterPaethRows(std::size_t Channels, const std::uint8_t* In, const std::uint8_t* InBelow,
                        const std::uint8_t* Above, std::uint8_t* Out, std::uint8_t* OutBelow,
                        std::size_t Stride)
 {
-    int Left = Out[0] = static_cast<std::uint8_t>(In[0] + Above[0]);
-    int LeftBelow = OutBelow[0] = static_cast<std::uint8_t>(InBelow[0] + Left);
-    int AboveLeft = Above[0];
-    for (std::size_t X = 1; X < Stride; ++X) {
-        const int UpperLeft = Left;
-        Left = Out[X] =
-            static_cast<std::uint8_t>(In[X] + PaethPredictor(Left, Above[X], AboveLeft));
-        LeftBelow = OutBelow[X] =
-            static_cast<std::uint8_t>(InBelow[X] + PaethPredictor(LeftBelow, Left, UpperLeft));
-        AboveLeft = Above[X];
+    const auto Rows = [&]<std::size_t Bytes>() {
+        if (InBelow)
+            UnfilterPaethPair<Bytes>(In, InBelow, Above, Out, OutBelow, Stride);
+        else
+            UnfilterPaeth<Bytes>(In, Above, Out, Stride);
+    };
+    switch (Channels) {
+    case 1:
+        return Rows.template operator()<1>();
+    case 2:
+        return Rows.template operator()<2>();
+    case 3:
+        return Rows.template operator()<3>();
+    default:
+        return Rows.template operator()<4>();
     }
+}
+
+// Adds Above to Out, byte by byte: two rows apart, many bytes at a time. Not
+// inlined, where the compiler would lose that they lie apart.
+[[gnu::noinline]] void AddRow(std::uint8_t* __restrict Out, const std::uint8_t* __restrict Above,
+                              std::size_t Count)
+{
+    for (std::size_t X = 0; X < Count; ++X)
+        Out[X] = static_cast<std::uint8_t>(Out[X] + Above[X]);
 }
 
 // Undoes each row's filter, in place: Pixels holds Height rows of a filter
@@ -313,13 +373,12 @@ bool Unfilter(std::vector<std::uint8_t>& Pixels, std::size_t Height, std::size_t
         std::uint8_t* Out = &Pixels[Y * Stride];
         const std::uint8_t* Above = Y > 0 ? &Pixels[(Y - 1) * Stride] : None.data();
         const auto Byte = [](int Value) { return static_cast<std::uint8_t>(Value); };
-        if (Filter == 4 && Channels == 1 && Y + 1 < Height &&
-            Pixels[(Y + 1) * (Stride + 1)] == 4) {
+        if (Filter == 4 && Y + 1 < Height && Pixels[(Y + 1) * (Stride + 1)] == 4) {
             // The lower row's bytes land where the upper row's last ones
             // wait to be read: those are read from a copy.
             Upper.assign(In, In + Stride);
-            UnfilterPaethPair(Upper.data(), &Pixels[(Y + 1) * (Stride + 1) + 1], Above, Out,
-                              &Pixels[(Y + 1) * Stride], Stride);
+            UnfilterPaethRows(Channels, Upper.data(), &Pixels[(Y + 1) * (Stride + 1) + 1], Above,
+                              Out, &Pixels[(Y + 1) * Stride], Stride);
             ++Y;
             continue;
         }
@@ -333,11 +392,9 @@ bool Unfilter(std::vector<std::uint8_t>& Pixels, std::size_t Height, std::size_t
                 Out[X] = Byte(In[X] + Out[X - Channels]);
             break;
         case 2: // Up
-            // Moved first: the row above lies apart from the row, which is
-            // then added to it many bytes at a time.
+            // Moved first: the row above lies apart from the row.
             std::memmove(Out, In, Stride);
-            for (std::size_t X = 0; X < Stride; ++X)
-                Out[X] = Byte(Out[X] + Above[X]);
+            AddRow(Out, Above, Stride);
             break;
         case 3: // Average
             for (std::size_t X = 0; X < First; ++X)
@@ -346,19 +403,7 @@ bool Unfilter(std::vector<std::uint8_t>& Pixels, std::size_t Height, std::size_t
                 Out[X] = Byte(In[X] + (Out[X - Channels] + Above[X]) / 2);
             break;
         case 4: // Paeth
-            for (std::size_t X = 0; X < First; ++X)
-                Out[X] = Byte(In[X] + Above[X]);
-            if (Channels == 1) {
-                // Each byte depends on the one before: kept at hand, not
-                // read back from a row the others may alias.
-                std::uint8_t Left = Out[0];
-                for (std::size_t X = 1; X < Stride; ++X)
-                    Out[X] = Left = Byte(In[X] + PaethPredictor(Left, Above[X], Above[X - 1]));
-            } else {
-                for (std::size_t X = First; X < Stride; ++X)
-                    Out[X] = Byte(In[X] +
-                                  PaethPredictor(Out[X - Channels], Above[X], Above[X - Channels]));
-            }
+            UnfilterPaethRows(Channels, In, nullptr, Above, Out, nullptr, Stride);
             break;
         default:
             return false;

@@ -178,6 +178,7 @@ TEST(PlainPng, PixelsAreThoseOfQtsReader)
         {"palette-paeth", 8, PNG_COLOR_TYPE_PALETTE, false, 256, false, 0, PNG_FILTER_PAETH},
         {"gray-paeth", 8, PNG_COLOR_TYPE_GRAY, false, 0, false, 0, PNG_FILTER_PAETH},
         {"gray-alpha-average", 8, PNG_COLOR_TYPE_GRAY_ALPHA, false, 0, false, 0, PNG_FILTER_AVG},
+        {"gray-alpha-paeth", 8, PNG_COLOR_TYPE_GRAY_ALPHA, false, 0, false, 0, PNG_FILTER_PAETH},
         {"rgb-sub", 8, PNG_COLOR_TYPE_RGB, false, 0, false, 0, PNG_FILTER_SUB},
         {"rgb-average", 8, PNG_COLOR_TYPE_RGB, false, 0, false, 0, PNG_FILTER_AVG},
         {"rgb-paeth", 8, PNG_COLOR_TYPE_RGB, false, 0, false, 0, PNG_FILTER_PAETH},
