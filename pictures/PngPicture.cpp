@@ -5,7 +5,6 @@
 
 #include <libdeflate.h>
 #include <png.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -224,7 +223,7 @@ bool ReadChunks(const std::vector<std::uint8_t>& File, std::size_t At, std::uint
         const std::uint8_t* TypeAndData = &File[At + 4];
         const std::uint8_t* Data = TypeAndData + 4;
         const std::uint32_t Type = BigEndian(TypeAndData);
-        if (crc32(crc32(0, nullptr, 0), TypeAndData, Length + 4) != BigEndian(Data + Length))
+        if (libdeflate_crc32(0, TypeAndData, Length + std::size_t{4}) != BigEndian(Data + Length))
             return false;
         At += 12 + std::size_t{Length};
         DataEnded = DataEnded || (DataSeen && Type != ChunkType("IDAT"));
@@ -420,7 +419,7 @@ bool ReadPlainestInto(const std::vector<std::uint8_t>& File, TPngPicture& Pictur
     if (File.size() < HeaderEnd ||
         !std::equal(PngSignature.begin(), PngSignature.end(), File.begin()) ||
         BigEndian(&File[8]) != 13 || BigEndian(&File[12]) != ChunkType("IHDR") ||
-        crc32(crc32(0, nullptr, 0), &File[12], 4 + 13) != BigEndian(&File[29]))
+        libdeflate_crc32(0, &File[12], 4 + 13) != BigEndian(&File[29]))
         return false;
     const std::uint32_t Width = BigEndian(&File[16]), Height = BigEndian(&File[20]);
     const std::uint8_t Depth = File[24], ColourType = File[25];
