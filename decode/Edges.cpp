@@ -42,7 +42,7 @@ class TEdgeCollector {
 } // namespace
 
 void FindSlopes(const std::uint8_t* Gray, std::int32_t Length, std::int32_t Least,
-                std::vector<TSlope>& Slopes)
+                std::vector<TSlope>& Slopes, std::vector<std::int32_t>& Stretches)
 {
     // Noise turns a row's direction at random, which no branch predictor
     // follows, so the row is taken in passes with no branch that depends on a
@@ -56,39 +56,46 @@ void FindSlopes(const std::uint8_t* Gray, std::int32_t Length, std::int32_t Leas
         const std::int32_t Step = Gray[X + 1] - Gray[X];
         return (Step > 0) - (Step < 0);
     };
-    // The first pass notes where each stretch begins in Slopes[I].Moment, and
-    // where the last one ends.
-    Slopes.resize(static_cast<std::size_t>(Steps) + 1);
+    // The first pass notes where each stretch begins in Stretches, and where
+    // the last one ends. Stretches grows, and is never made smaller, so that
+    // it need not be filled first: its first half holds the beginnings, its
+    // second the rises of those kept.
+    const auto Half = static_cast<std::size_t>(Steps) + 1;
+    if (Stretches.size() < 2 * Half)
+        Stretches.resize(2 * Half);
+    std::int32_t* const Begins = Stretches.data();
+    std::int32_t* const Rises = Begins + Half;
     std::size_t Count = 1;
-    Slopes[0].Moment = 0;
+    Begins[0] = 0;
     for (std::int32_t X = 1, Previous = Way(0); X < Steps; ++X) {
         const std::int32_t Current = Way(X);
-        Slopes[Count].Moment = X;
+        Begins[Count] = X;
         Count += Current != Previous;
         Previous = Current;
     }
-    Slopes[Count].Moment = Steps;
+    Begins[Count] = Steps;
     // The second keeps the stretches that rise or fall by Least (a stretch of
-    // flat steps rises by nothing), each written over one already read.
+    // flat steps rises by nothing), each beginning written over one already
+    // read.
     std::size_t Kept = 0;
     for (std::size_t I = 0; I < Count; ++I) {
-        const auto Begin = static_cast<std::int32_t>(Slopes[I].Moment);
-        const auto End = static_cast<std::int32_t>(Slopes[I + 1].Moment);
-        const std::int32_t Rise = Gray[End] - Gray[Begin];
-        Slopes[Kept] = {Begin, Rise};
+        const std::int32_t Begin = Begins[I];
+        const std::int32_t Rise = Gray[Begins[I + 1]] - Gray[Begin];
+        Begins[Kept] = Begin;
+        Rises[Kept] = Rise;
         Kept += (Rise < 0 ? -Rise : Rise) >= std::max(Least, 1);
     }
     Slopes.resize(Kept);
     // The moment of the steps Begin .. End - 1, each rise times its place:
     // End * Gray[End] - (Begin + 1) * Gray[Begin] less the pixels between.
-    for (TSlope& Slope : Slopes) {
-        const auto Begin = static_cast<std::int32_t>(Slope.Moment);
+    for (std::size_t I = 0; I < Kept; ++I) {
+        const std::int32_t Begin = Begins[I], Rise = Rises[I];
         std::int32_t End = Begin + 1;
         std::int64_t Between = 0;
-        for (; Gray[End] != Gray[Begin] + Slope.Rise; ++End)
+        for (; Gray[End] != Gray[Begin] + Rise; ++End)
             Between += Gray[End];
-        Slope.Moment =
-            std::int64_t{End} * Gray[End] - std::int64_t{Begin + 1} * Gray[Begin] - Between;
+        Slopes[I] = {std::int64_t{End} * Gray[End] - std::int64_t{Begin + 1} * Gray[Begin] - Between,
+                     Rise};
     }
 }
 

@@ -41,9 +41,16 @@ struct TSlope {
 };
 
 // The slopes of Gray[0 .. Length - 1] that rise or fall by at least Least gray
-// levels, left to right, into Slopes.
+// levels, left to right, into Slopes. Stretches holds the function's own
+// work, kept between calls: a row no longer than the last allocates nothing.
 void FindSlopes(const std::uint8_t* Gray, std::int32_t Length, std::int32_t Least,
-                std::vector<TSlope>& Slopes);
+                std::vector<TSlope>& Slopes, std::vector<std::int32_t>& Stretches);
+inline void FindSlopes(const std::uint8_t* Gray, std::int32_t Length, std::int32_t Least,
+                       std::vector<TSlope>& Slopes)
+{
+    std::vector<std::int32_t> Stretches;
+    FindSlopes(Gray, Length, Least, Slopes, Stretches);
+}
 
 // The edges of a row of Length pixels whose slopes are Slopes: each slope of
 // at least Threshold gray levels is one edge; of two neighbouring edges the

@@ -69,9 +69,19 @@ std::pair<std::int32_t, std::int32_t> Levels(const std::uint8_t* Gray, std::int3
                                              std::int64_t Before, std::int64_t After,
                                              const TPaper& Paper)
 {
-    std::array<std::int64_t, 256> Histogram{};
-    for (std::int32_t X = 0; X < Length; ++X)
-        ++Histogram[Gray[X]];
+    // Counted in four histograms in turn, summed after: a row's neighbouring
+    // pixels often share a level, and one count waiting on the last is slow.
+    std::array<std::array<std::int32_t, 256>, 4> Counts{};
+    std::int32_t X = 0;
+    for (; X + 4 <= Length; X += 4)
+        for (std::size_t Part = 0; Part < 4; ++Part)
+            ++Counts[Part][Gray[X + static_cast<std::int32_t>(Part)]];
+    for (; X < Length; ++X)
+        ++Counts[0][Gray[X]];
+    std::array<std::int64_t, 256> Histogram;
+    for (std::size_t Level = 0; Level < 256; ++Level)
+        Histogram[Level] = std::int64_t{Counts[0][Level]} + Counts[1][Level] + Counts[2][Level] +
+                           Counts[3][Level];
     Histogram[Paper.LevelBefore] += Before;
     Histogram[Paper.LevelAfter] += After;
     const std::int64_t Blank = Before + After;
@@ -175,7 +185,7 @@ const std::vector<TRowSymbol>& TTolerantRowReader::Read(const std::uint8_t* Gray
             // by slopes too gentle for the edges of bars but not for these.
             const float Threshold = ThresholdOf(QuietZoneEdges);
             FindSlopes(FWork.data(), Held, static_cast<std::int32_t>(std::ceil(Threshold)),
-                       FSlopes);
+                       FSlopes, FStretches);
             EdgesOfSlopes(FSlopes, Held, Threshold, FEdges);
             // In the held row's positions.
             const float Into = static_cast<float>(Before) - Shift;
@@ -198,7 +208,7 @@ const std::vector<TRowSymbol>& TTolerantRowReader::Read(const std::uint8_t* Gray
                                       FEdges);
         } else {
             if (!SlopesFound)
-                FindSlopes(FWork.data(), Held, LeastSlope(ThresholdOf), FSlopes);
+                FindSlopes(FWork.data(), Held, LeastSlope(ThresholdOf), FSlopes, FStretches);
             SlopesFound = true;
             EdgesOfSlopes(FSlopes, Held, Threshold, FEdges);
         }

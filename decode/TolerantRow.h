@@ -213,6 +213,7 @@ class TTolerantRowReader {
     std::vector<std::uint8_t> FWork;
     TEdgeRow FEdges, FMirrored, FInverted, FInvertedMirrored;
     std::vector<TSlope> FSlopes;
+    std::vector<std::int32_t> FStretches; // FindSlopes's own
     std::vector<std::int32_t> FAbove;
     std::vector<TRowSymbol> FFound;
     TBlurredJanReader FBlurred;
