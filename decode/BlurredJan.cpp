@@ -639,11 +639,26 @@ class TModel {
             AddPatterns(Place, Digit, Start - DigitModules, Pixels, Count, FBefore);
         const std::size_t D = static_cast<std::size_t>(Digit % HalfDigits);
         // The digit before darkens only the first pixels, as far as its blur
-        // reaches: the sum of the squares is the pattern's own, mended there.
+        // reaches: the sum of the squares is the pattern's own, mended there
+        // by the squares of what the digit before adds, less twice what it
+        // adds times what the pattern leaves. What each pattern before adds
+        // to those pixels is held pixel by pixel, every pattern side by side.
+        const std::size_t Previous = WithPrevious ? static_cast<std::size_t>(Count) : 1;
         std::size_t Reached = 0;
-        for (std::size_t I = 0; I < FBefore.size(); ++I)
-            if (FBefore[I] != 0)
-                Reached = std::max(Reached, I % N + 1);
+        for (std::size_t Q = 0; Q < Previous; ++Q)
+            for (std::size_t I = N; I > Reached; --I)
+                if (FBefore[N * Q + I - 1] != 0) {
+                    Reached = I;
+                    break;
+                }
+        std::array<double, LeftPatternCount> Squares{};
+        FAdded.assign(Reached * LeftPatternCount, 0);
+        for (std::size_t Q = 0; Q < Previous; ++Q)
+            for (std::size_t I = 0; I < Reached; ++I) {
+                const double Added = FBefore[N * Q + I];
+                Squares[Q] += Added * Added;
+                FAdded[I * LeftPatternCount + Q] = Added;
+            }
         for (std::int32_t P = 0; P < Count; ++P) {
             double* const Own = &FOwn[N * static_cast<std::size_t>(P)];
             double Sum = 0;
@@ -651,13 +666,12 @@ class TModel {
                 Own[I] = FMiss[I] - Own[I]; // what the pattern leaves
                 Sum += Own[I] * Own[I];
             }
-            for (std::int32_t Q = 0; Q < (WithPrevious ? Count : 1); ++Q) {
-                const double* Before = &FBefore[N * static_cast<std::size_t>(Q)];
-                double Mended = Sum;
-                for (std::size_t I = 0; I < Reached; ++I)
-                    Mended += Before[I] * (Before[I] - 2 * Own[I]);
-                FCost[D][static_cast<std::size_t>(Q)][static_cast<std::size_t>(P)] = Mended;
-            }
+            std::array<double, LeftPatternCount> Across{};
+            for (std::size_t I = 0; I < Reached; ++I)
+                for (std::size_t Q = 0; Q < LeftPatternCount; ++Q)
+                    Across[Q] += FAdded[I * LeftPatternCount + Q] * Own[I];
+            for (std::size_t Q = 0; Q < Previous; ++Q)
+                FCost[D][Q][static_cast<std::size_t>(P)] = Sum + Squares[Q] - 2 * Across[Q];
         }
     }
     // How dark each of the Count patterns of Digit's half, placed from
@@ -723,6 +737,7 @@ class TModel {
 
     const std::vector<float>& FRow;
     std::vector<double> FDark, FMiss, FOwn, FBefore, FByDigit;
+    std::vector<double> FAdded; // of the digit before, [pixel][pattern]: see Costs
     TPixels FWhole;
     std::array<std::array<std::array<double, LeftPatternCount>, LeftPatternCount>, DigitsPerHalf>
         FCost{};
