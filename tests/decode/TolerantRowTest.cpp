@@ -208,6 +208,9 @@ std::vector<TSlope> SlopesByDefinition(const std::vector<std::uint8_t>& Gray, st
 TEST(TolerantRow, SlopesAreEveryStretchOneWay)
 {
     std::mt19937 Random(7);
+    // One buffer for every row, as a reader keeps it: what a longer row
+    // left in it stays there.
+    std::vector<std::int32_t> Stretches;
     for (int Row = 0; Row < 2000; ++Row) {
         // Short rows of few levels, so that flat steps, ties and stretches of
         // every length come up; long ones of noise.
@@ -218,7 +221,7 @@ TEST(TolerantRow, SlopesAreEveryStretchOneWay)
             Level = static_cast<std::uint8_t>(Random() % Levels * (255 / std::max(Levels - 1, 1u)));
         const std::int32_t Least = static_cast<std::int32_t>(Random() % 40);
         std::vector<TSlope> Slopes;
-        FindSlopes(Gray.data(), static_cast<std::int32_t>(Gray.size()), Least, Slopes);
+        FindSlopes(Gray.data(), static_cast<std::int32_t>(Gray.size()), Least, Slopes, Stretches);
         const auto Expected = SlopesByDefinition(Gray, Least);
         ASSERT_EQ(Slopes.size(), Expected.size()) << "row " << Row;
         for (std::size_t I = 0; I < Slopes.size(); ++I) {
