@@ -39,6 +39,14 @@ constexpr float DigitWidthLow = 0.7f, DigitWidthHigh = 1.4f;
 // The narrowest modules at one end of a symbol seen in perspective, against
 // those at the other.
 constexpr float MinEndModules = 0.25f;
+// So the perspective fit makes a symbol's first module at least the square
+// root of that share of its mean module, and at most its inverse (the fit
+// keeps the ends' modules k and 1 / k times the mean apart by 1 / k squared);
+// a start is told from its quiet zone before any fit by these, a thousandth
+// looser for the fit's rounding.
+constexpr float MinStartModule = 0.5f;
+static_assert(MinStartModule * MinStartModule == MinEndModules);
+constexpr float FitRounding = 1.001f;
 // A digit is judged two ways, each in modules of its own width (seven):
 // - by its two edge-to-similar-edge distances (the first element with the
 //   second, the second with the third): ink spread moves both edges of such a
@@ -541,8 +549,9 @@ class TJanAttempt {
             return false;
         const float Quiet = Layout.QuietZone;
         const float Mean = (Right - Left) / Layout.Modules;
-        const bool MayBeQuiet = Row.RunWidth(First - 1) >= Quiet * MinEndModules * Mean;
-        const bool MayBeCut = Traced && Left < Quiet / MinEndModules * Mean;
+        const bool MayBeQuiet =
+            Row.RunWidth(First - 1) * FitRounding >= Quiet * MinStartModule * Mean;
+        const bool MayBeCut = Traced && Left < Quiet / MinStartModule * Mean * FitRounding;
         return MayBeQuiet || MayBeCut;
     }
 
