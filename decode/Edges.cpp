@@ -201,32 +201,28 @@ void FindEdgesAgainstLocalMean(const std::uint8_t* Gray, std::int32_t Length, st
     std::int32_t Scale = 1;
     for (std::int32_t Count = Radius + 1; Count <= 2 * Radius + 1; ++Count)
         Scale = std::lcm(Scale, Count);
-    Above.resize(static_cast<std::size_t>(std::max(Length, 0)));
+    // The buffer holds how far each pixel lies above its mean, then the sums
+    // of the row's first pixels (Sums[I]: of pixels 0 .. I - 1), from which
+    // any window's sum is one difference: the pixels away from the ends,
+    // whose windows are all of one size, are then taken many at a time.
+    const auto Count = static_cast<std::size_t>(std::max(Length, 0));
+    Above.resize(2 * Count + 1);
+    std::int32_t* const Sums = Above.data() + Count;
+    Sums[0] = 0;
+    for (std::int32_t X = 0; X < Length; ++X)
+        Sums[X + 1] = Sums[X] + Gray[X];
     const auto AtEnd = [&](std::int32_t X) {
         const std::int32_t First = std::max(X - Radius, 0);
         const std::int32_t End = std::min(X + Radius + 1, Length);
-        std::int32_t Sum = 0;
-        for (std::int32_t Y = First; Y < End; ++Y)
-            Sum += Gray[Y];
-        const std::int32_t Count = End - First;
-        Above[X] = (Gray[X] * Count - Sum) * (Scale / Count);
+        const std::int32_t Pixels = End - First;
+        Above[X] = (Gray[X] * Pixels - (Sums[End] - Sums[First])) * (Scale / Pixels);
     };
     const std::int32_t Window = 2 * Radius + 1;
     for (std::int32_t X = 0; X < std::min(Radius, Length); ++X)
         AtEnd(X);
-    if (Length > 2 * Radius) {
-        // Away from the ends, a running sum over a window of one size.
-        const std::int32_t Share = Scale / Window;
-        std::int32_t Sum = 0;
-        for (std::int32_t Y = 0; Y < Window; ++Y)
-            Sum += Gray[Y];
-        for (std::int32_t X = Radius;; ++X) {
-            Above[X] = (Gray[X] * Window - Sum) * Share;
-            if (X + Radius + 1 >= Length)
-                break;
-            Sum += Gray[X + Radius + 1] - Gray[X - Radius];
-        }
-    }
+    const std::int32_t Share = Scale / Window;
+    for (std::int32_t X = Radius; X < Length - Radius; ++X)
+        Above[X] = (Gray[X] * Window - (Sums[X + Radius + 1] - Sums[X - Radius])) * Share;
     for (std::int32_t X = std::max(Radius, Length - Radius); X < Length; ++X)
         AtEnd(X);
     const auto Bound =
