@@ -39,11 +39,11 @@ constexpr float DigitWidthLow = 0.7f, DigitWidthHigh = 1.4f;
 // The narrowest modules at one end of a symbol seen in perspective, against
 // those at the other.
 constexpr float MinEndModules = 0.25f;
-// So the perspective fit makes a symbol's first module at least the square
-// root of that share of its mean module, and at most its inverse (the fit
-// keeps the ends' modules k and 1 / k times the mean apart by 1 / k squared);
-// a start is told from its quiet zone before any fit by these, a thousandth
-// looser for the fit's rounding.
+// The perspective fit makes a symbol's first module k times its mean module
+// and its last 1 / k times, 1 / k squared of the first: kept within
+// MinEndModules of each other, k lies between the square root of
+// MinEndModules and its inverse. A start is told from its quiet zone before
+// any fit by those bounds, a thousandth looser for the fit's rounding.
 constexpr float MinStartModule = 0.5f;
 static_assert(MinStartModule * MinStartModule == MinEndModules);
 constexpr float FitRounding = 1.001f;
