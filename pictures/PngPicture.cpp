@@ -323,7 +323,7 @@ template <std::size_t Channels>
         }
 }
 
-// Undoes the Paeth filter of one row, or of two with Below, by the number
+// Undoes the Paeth filter of one row, or of two with InBelow, by the number
 // of bytes a pixel.
 void UnfilterPaethRows(std::size_t Channels, const std::uint8_t* In, const std::uint8_t* InBelow,
                        const std::uint8_t* Above, std::uint8_t* Out, std::uint8_t* OutBelow,
