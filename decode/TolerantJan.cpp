@@ -461,7 +461,7 @@ std::string ReadAddOn(const TEdgeRow& Row, std::int32_t Gap, float Module, float
 // ---------------------------------------------------------------- attempts
 
 // One attempt to read a symbol of Layout's kind whose left guard begins with
-// bar run First.
+// bar run First, a start that MayStart lets through.
 class TJanAttempt {
   public:
     TJanAttempt(const TEdgeRow& Row, std::int32_t First, const TLayout& Layout)
@@ -476,8 +476,6 @@ class TJanAttempt {
     // missing, when it passes every other test.
     bool Read(TRowSymbol& Symbol, TAttemptTrace& Trace)
     {
-        if (!MayStart(FRow, FFirst, FLayout, Trace.Kept()))
-            return false;
         const float Left = FRow.RunStart(FFirst);
         const float Right = FRow.RunEnd(FFirst + FLayout.Runs - 1);
         const float Quiet = FLayout.QuietZone;

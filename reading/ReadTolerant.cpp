@@ -735,6 +735,8 @@ bool TTolerantReader::HoldColumns(const TPixelRows& Picture, const TRect& Held)
 
 bool TTolerantReader::HoldRows()
 {
+    if (FHeld.Bottom - FHeld.Top < MinColumnLength)
+        return false;
     Directions();
     return FRowsHeld;
 }
@@ -775,7 +777,7 @@ void TTolerantReader::ReadNearAngle(std::int32_t Angle, const TRect& Held,
                                     const TPixelRows& Picture, TSymbolKinds Kinds,
                                     const TTolerantOptions& Options, TSelectionRead& Result)
 {
-    if (!Options.Angles || Held.Bottom - Held.Top < MinColumnLength || !HoldRows())
+    if (!Options.Angles || !HoldRows())
         return;
     for (const std::int32_t Near : NearAngles) {
         const TLineSource Lines = AngledLines((Angle + Near + 180) % 180, Held, Picture);
@@ -967,7 +969,7 @@ void TTolerantReader::Read(const TPixelRows& Picture, const TRect& Selection, TS
             }
 
             const std::int64_t Height = Bottom - Top + 1;
-            if (Options.Columns && Height >= MinColumnLength) {
+            if (Options.Columns) {
                 TLineSource Columns;
                 Columns.Angle = 90;
                 Columns.Count = LinesPerSelection;

@@ -151,7 +151,8 @@ class TTolerantReader {
     bool HoldColumns(const TPixelRows& Picture, const TRect& Held);
     // Whether the gray levels of the selection are held row by row (FRows),
     // as lines at other angles than the rows' and the columns' read them:
-    // they are kept as its directions are measured, unless too many.
+    // they are kept as its directions are measured, unless too many; false
+    // too, as for columns, when the selection is too short for such lines.
     bool HoldRows();
     // Whether a candidate that counts saw an add-on that does not.
     bool AnyAddOnUnsure(std::size_t Needed) const;
