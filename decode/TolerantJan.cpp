@@ -87,120 +87,159 @@ constexpr std::array<float, 4> WidthsOf(std::int32_t Value)
             static_cast<float>(Value / 10 % 10), static_cast<float>(Value % 10)};
 }
 
+// A set of patterns, and the same held element by element, so that a digit's
+// widths are measured against every pattern in one pass.
+template <std::size_t N> struct TDigitSet {
+    std::array<TDigitPattern, N> Patterns{};
+    std::array<std::array<float, N>, 4> Elements{}; // [element][pattern], in modules
+    // The width of a pattern's bars: [0] where a digit begins with a space,
+    // [1] where it begins with a bar.
+    std::array<std::array<float, N>, 2> Bars{};
+    // The pattern with the same edge-to-similar-edge distances, its twin, or -1.
+    std::array<std::int8_t, N> Twins{};
+};
+
+template <std::size_t N>
+constexpr TDigitSet<N> DigitSet(const std::array<TDigitPattern, N>& Patterns)
+{
+    TDigitSet<N> Set;
+    Set.Patterns = Patterns;
+    for (std::size_t P = 0; P < N; ++P) {
+        const auto& Widths = Patterns[P].Widths;
+        for (std::size_t I = 0; I < 4; ++I)
+            Set.Elements[I][P] = Widths[I];
+        Set.Bars[0][P] = Widths[1] + Widths[3];
+        Set.Bars[1][P] = Widths[0] + Widths[2];
+        Set.Twins[P] = -1;
+        for (std::size_t Q = 0; Q < N; ++Q) {
+            const auto& Other = Patterns[Q].Widths;
+            if (Q != P && Other[0] + Other[1] == Widths[0] + Widths[1] &&
+                Other[1] + Other[2] == Widths[1] + Widths[2]) {
+                if (Set.Twins[P] >= 0)
+                    throw "a pattern has one twin at most";
+                Set.Twins[P] = static_cast<std::int8_t>(Q);
+            }
+        }
+    }
+    return Set;
+}
+
 // The left half's digits come from the odd and the even set; the parities name
 // the first digit. The right half's come from the right set alone.
-constexpr auto LeftPatterns = [] {
+constexpr auto LeftSet = DigitSet([] {
     std::array<TDigitPattern, 20> Patterns{};
     for (std::int32_t Digit = 0; Digit < 10; ++Digit) {
         Patterns[Digit] = {WidthsOf(JanOddSet[Digit]), Digit, OddParity};
         Patterns[10 + Digit] = {WidthsOf(JanEvenSet[Digit]), Digit, EvenParity};
     }
     return Patterns;
-}();
-constexpr auto RightPatterns = [] {
+}());
+constexpr auto RightSet = DigitSet([] {
     std::array<TDigitPattern, 10> Patterns{};
     for (std::int32_t Digit = 0; Digit < 10; ++Digit)
         Patterns[Digit] = {WidthsOf(JanRightSet[Digit]), Digit, OddParity};
     return Patterns;
-}();
+}());
 
 struct TDigitMatch {
     const TDigitPattern* Pattern = nullptr; // null when none matches
     float Distance = std::numeric_limits<float>::infinity();
 };
 
-// The pattern whose edge-to-similar-edge distances match Widths' (as
-// measured), or null; Bars is the width of the digit's bars with the ink
-// spread taken off, in modules, to tell twins apart.
+// How a digit's widths lie from one pattern.
+template <std::size_t N> struct TDeviations {
+    // By the two edge-to-similar-edge distances: whether both lie less than
+    // MaxPairDeviation from the pattern's.
+    std::array<bool, N> PairsFit;
+    // By the four widths with the ink spread taken off: the sum of their
+    // deviations, and the largest.
+    std::array<float, N> Distance, Worst;
+};
+
 template <std::size_t N>
-const TDigitPattern* MatchPairs(const std::array<float, 4>& Widths, float Bars,
-                                const std::array<TDigitPattern, N>& Set, bool BarsAreEven)
+TDeviations<N> Deviations(const std::array<float, 4>& Widths, const std::array<float, 4>& Corrected,
+                          const TDigitSet<N>& Set)
 {
     const float Scale = DigitModules / (Widths[0] + Widths[1] + Widths[2] + Widths[3]);
     const float First = (Widths[0] + Widths[1]) * Scale, Second = (Widths[1] + Widths[2]) * Scale;
-    const auto BarsOf = [&](const TDigitPattern& Pattern) {
-        return BarsAreEven ? Pattern.Widths[0] + Pattern.Widths[2]
-                           : Pattern.Widths[1] + Pattern.Widths[3];
-    };
-    const TDigitPattern* Match = nullptr;
-    for (const auto& Pattern : Set) {
-        if (std::fabs(First - Pattern.Widths[0] - Pattern.Widths[1]) >= MaxPairDeviation ||
-            std::fabs(Second - Pattern.Widths[1] - Pattern.Widths[2]) >= MaxPairDeviation)
-            continue;
-        if (!Match || std::fabs(Bars - BarsOf(Pattern)) < std::fabs(Bars - BarsOf(*Match)))
-            Match = &Pattern;
-    }
-    return Match;
-}
-
-// The pattern nearest Corrected (the widths with the ink spread taken off),
-// null when it is not near enough or not clearly the nearest; and its distance.
-template <std::size_t N>
-TDigitMatch MatchWidths(const std::array<float, 4>& Corrected,
-                        const std::array<TDigitPattern, N>& Set)
-{
-    const float Scale = DigitModules / (Corrected[0] + Corrected[1] + Corrected[2] + Corrected[3]);
-    TDigitMatch Best;
-    float RunnerUp = std::numeric_limits<float>::infinity();
-    bool Fits = false;
-    for (const auto& Pattern : Set) {
+    const float CorrectedScale =
+        DigitModules / (Corrected[0] + Corrected[1] + Corrected[2] + Corrected[3]);
+    const auto& [E0, E1, E2, E3] = Set.Elements;
+    TDeviations<N> Of;
+    // Pattern by pattern alike, with no branch, so that the compiler takes
+    // several patterns at once.
+    for (std::size_t P = 0; P < N; ++P) {
+        Of.PairsFit[P] = !(std::fabs(First - E0[P] - E1[P]) >= MaxPairDeviation) &
+                         !(std::fabs(Second - E1[P] - E2[P]) >= MaxPairDeviation);
         float Distance = 0, Worst = 0;
         for (std::size_t I = 0; I < 4; ++I) {
-            const float Deviation = std::fabs(Corrected[I] * Scale - Pattern.Widths[I]);
+            const float Deviation = std::fabs(Corrected[I] * CorrectedScale - Set.Elements[I][P]);
             Distance += Deviation;
             Worst = std::max(Worst, Deviation);
         }
-        if (Distance < Best.Distance) {
-            RunnerUp = Best.Distance;
-            Best = {&Pattern, Distance};
-            Fits = Worst <= MaxElementDeviation;
-        } else {
-            RunnerUp = std::min(RunnerUp, Distance);
-        }
+        Of.Distance[P] = Distance;
+        Of.Worst[P] = Worst;
     }
-    if (!Fits || Best.Distance > MaxWidthDistance || RunnerUp - Best.Distance < MinWidthMargin)
-        Best.Pattern = nullptr;
-    return Best;
+    return Of;
 }
 
-// Whether Bars (the digit's bar widths with the ink spread taken off, in
-// modules) tell Pattern from its twin, if it has one, by TwinMargin: twins
-// differ only in their bars, by two modules, and blur and ink spread move
-// exactly those.
-template <std::size_t N>
-bool ClearOfTwin(const TDigitPattern& Pattern, float Bars, const std::array<TDigitPattern, N>& Set,
-                 bool BarsAreEven)
-{
-    const auto BarsOf = [&](const TDigitPattern& Of) {
-        return BarsAreEven ? Of.Widths[0] + Of.Widths[2] : Of.Widths[1] + Of.Widths[3];
-    };
-    for (const auto& Other : Set)
-        if (&Other != &Pattern &&
-            Other.Widths[0] + Other.Widths[1] == Pattern.Widths[0] + Pattern.Widths[1] &&
-            Other.Widths[1] + Other.Widths[2] == Pattern.Widths[1] + Pattern.Widths[2] &&
-            std::fabs(Bars - BarsOf(Other)) - std::fabs(Bars - BarsOf(Pattern)) < TwinMargin)
-            return false;
-    return true;
-}
-
+// The pattern that both ways of judging a digit name, or the one that either
+// names; null when they differ, when neither names one, or when the digit's
+// bars (the ink spread taken off) do not tell the pattern from its twin. Its
+// distance is the nearest pattern's by widths.
 template <std::size_t N>
 TDigitMatch MatchDigit(const std::array<float, 4>& Widths, const std::array<float, 4>& Corrected,
-                       const std::array<TDigitPattern, N>& Set, bool BarsAreEven)
+                       const TDigitSet<N>& Set, bool BarsAreEven)
 {
     const float CorrectedSum = Corrected[0] + Corrected[1] + Corrected[2] + Corrected[3];
     if (!(Widths[0] + Widths[1] + Widths[2] + Widths[3] > 0) || !(CorrectedSum > 0))
         return {};
     const float Bars = (BarsAreEven ? Corrected[0] + Corrected[2] : Corrected[1] + Corrected[3]) *
                        DigitModules / CorrectedSum;
-    const TDigitPattern* ByPairs = MatchPairs(Widths, Bars, Set, BarsAreEven);
-    TDigitMatch ByWidths = MatchWidths(Corrected, Set);
-    if (ByPairs && ByWidths.Pattern && ByPairs != ByWidths.Pattern)
-        ByWidths.Pattern = nullptr;
-    else if (ByPairs)
-        ByWidths.Pattern = ByPairs;
-    if (ByWidths.Pattern && !ClearOfTwin(*ByWidths.Pattern, Bars, Set, BarsAreEven))
-        ByWidths.Pattern = nullptr;
-    return ByWidths;
+    const auto& PatternBars = Set.Bars[BarsAreEven ? 1 : 0];
+    const auto BarsMiss = [&](std::size_t P) { return std::fabs(Bars - PatternBars[P]); };
+    const TDeviations<N> Of = Deviations(Widths, Corrected, Set);
+
+    // By pairs: of the patterns whose distances fit, the one whose bars lie
+    // nearest (the first of equals); only twins fit together.
+    std::int32_t ByPairs = -1;
+    for (std::size_t P = 0; P < N; ++P)
+        if (Of.PairsFit[P] &&
+            (ByPairs < 0 || BarsMiss(P) < BarsMiss(static_cast<std::size_t>(ByPairs))))
+            ByPairs = static_cast<std::int32_t>(P);
+
+    // By widths: the nearest pattern (the first of equals) when no element
+    // lies too far from it, it lies near enough and every other lies
+    // MinWidthMargin farther.
+    TDigitMatch Match;
+    std::size_t Nearest = 0;
+    float RunnerUp = std::numeric_limits<float>::infinity();
+    for (std::size_t P = 0; P < N; ++P) {
+        if (Of.Distance[P] < Match.Distance) {
+            RunnerUp = Match.Distance;
+            Match = {&Set.Patterns[P], Of.Distance[P]};
+            Nearest = P;
+        } else {
+            RunnerUp = std::min(RunnerUp, Of.Distance[P]);
+        }
+    }
+    if (Match.Pattern && (!(Of.Worst[Nearest] <= MaxElementDeviation) ||
+                          Match.Distance > MaxWidthDistance ||
+                          RunnerUp - Match.Distance < MinWidthMargin))
+        Match.Pattern = nullptr;
+
+    if (ByPairs >= 0) {
+        const TDigitPattern* Paired = &Set.Patterns[static_cast<std::size_t>(ByPairs)];
+        Match.Pattern = !Match.Pattern || Match.Pattern == Paired ? Paired : nullptr;
+    }
+    if (Match.Pattern) {
+        const auto P = static_cast<std::size_t>(Match.Pattern - Set.Patterns.data());
+        const std::int8_t Twin = Set.Twins[P];
+        if (Twin >= 0 &&
+            BarsMiss(static_cast<std::size_t>(Twin)) - BarsMiss(P) < TwinMargin)
+            Match.Pattern = nullptr;
+    }
+    return Match;
 }
 
 // ---------------------------------------------------------------- layouts
@@ -443,7 +482,7 @@ std::string ReadAddOn(const TEdgeRow& Row, std::int32_t Gap, float Module, float
             const float Share =
                 (Widths[0] + Widths[1] + Widths[2] + Widths[3]) / (DigitModules * Own);
             const TDigitMatch Match = Share >= DigitWidthLow && Share <= DigitWidthHigh
-                                          ? MatchDigit(Widths, Corrected, LeftPatterns, false)
+                                          ? MatchDigit(Widths, Corrected, LeftSet, false)
                                           : TDigitMatch{};
             if (!Match.Pattern)
                 break;
@@ -492,7 +531,7 @@ class TJanAttempt {
         std::string Text;
         std::array<std::int32_t, DigitsPerHalf> Parity{};
         std::size_t Group = 1;
-        if (!ReadDigits(Group, FLayout.LeftDigits, LeftPatterns, TRowStop::LeftDigit, Text,
+        if (!ReadDigits(Group, FLayout.LeftDigits, LeftSet, TRowStop::LeftDigit, Text,
                         Parity.data(), Trace))
             return false;
         if (!FrameText(Parity, Text))
@@ -506,7 +545,7 @@ class TJanAttempt {
             // fall into place by chance; a short kind's half is not.
             if (FLayout.Kind == TSymbolKind::Ean13)
                 Trace.Recognised(Text);
-            if (!ReadDigits(Group, FLayout.RightDigits, RightPatterns, TRowStop::RightDigit, Text,
+            if (!ReadDigits(Group, FLayout.RightDigits, RightSet, TRowStop::RightDigit, Text,
                             nullptr, Trace))
                 return false;
         }
@@ -663,7 +702,7 @@ class TJanAttempt {
     // to Parity when given; Group is left at the group after them. False,
     // stopping at Stop with the digit's place, when one fails.
     template <std::size_t N>
-    bool ReadDigits(std::size_t& Group, std::int32_t Count, const std::array<TDigitPattern, N>& Set,
+    bool ReadDigits(std::size_t& Group, std::int32_t Count, const TDigitSet<N>& Set,
                     TRowStop Stop, std::string& Text, std::int32_t* Parity,
                     TAttemptTrace& Trace) const
     {
@@ -681,7 +720,7 @@ class TJanAttempt {
     }
 
     template <std::size_t N>
-    TDigitMatch ReadDigit(const TGroupPlace& Group, const std::array<TDigitPattern, N>& Set) const
+    TDigitMatch ReadDigit(const TGroupPlace& Group, const TDigitSet<N>& Set) const
     {
         const float Module = ModuleIn(Group);
         std::array<float, 4> Widths{}, Corrected{};
