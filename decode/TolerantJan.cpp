@@ -43,10 +43,13 @@ constexpr float MinEndModules = 0.25f;
 // and its last 1 / k times, 1 / k squared of the first: kept within
 // MinEndModules of each other, k lies between the square root of
 // MinEndModules and its inverse. A start is told from its quiet zone before
-// any fit by those bounds, a thousandth looser for the fit's rounding.
+// any fit by those bounds.
 constexpr float MinStartModule = 0.5f;
 static_assert(MinStartModule * MinStartModule == MinEndModules);
-constexpr float FitRounding = 1.001f;
+// Checks that turn an attempt away before its costlier tests are this much
+// looser than the bounds they derive from, so that rounding never turns away
+// an attempt that those tests would pass.
+constexpr float PreCheckRounding = 1.001f;
 // A digit is judged two ways, each in modules of its own width (seven):
 // - by its two edge-to-similar-edge distances (the first element with the
 //   second, the second with the third): ink spread moves both edges of such a
@@ -523,6 +526,8 @@ class TJanAttempt {
         const bool QuietBefore = FRow.RunWidth(FFirst - 1) >= QuietZone;
         if (!QuietBefore && !(Trace.Kept() && Left < QuietZone))
             return false;
+        if (!GuardMayFit(FLayout.Groups[0]))
+            return false;
         MeasureSpread();
         if (!GuardFits(FLayout.Groups[0]))
             return false;
@@ -587,8 +592,8 @@ class TJanAttempt {
         const float Quiet = Layout.QuietZone;
         const float Mean = (Right - Left) / Layout.Modules;
         const bool MayBeQuiet =
-            Row.RunWidth(First - 1) * FitRounding >= Quiet * MinStartModule * Mean;
-        const bool MayBeCut = Traced && Left < Quiet / MinStartModule * Mean * FitRounding;
+            Row.RunWidth(First - 1) * PreCheckRounding >= Quiet * MinStartModule * Mean;
+        const bool MayBeCut = Traced && Left < Quiet / MinStartModule * Mean * PreCheckRounding;
         return MayBeQuiet || MayBeCut;
     }
 
@@ -685,6 +690,24 @@ class TJanAttempt {
         }
         const float Spread = (Bars / BarCount - Spaces / SpaceCount) / 4;
         FSpread = std::clamp(Spread, -MaxSpreadModules, MaxSpreadModules);
+    }
+
+    // Whether Guard may fit once the ink spread is measured over every guard
+    // of the symbol: the spread takes from a bar what it gives to the space
+    // beside it, so two neighbouring elements' widths sum to what GuardFits
+    // allows two corrected elements.
+    bool GuardMayFit(const TGroupPlace& Guard) const
+    {
+        constexpr float PairLow = 2 * GuardElementLow / PreCheckRounding;
+        constexpr float PairHigh = 2 * GuardElementHigh * PreCheckRounding;
+        const float Module = ModuleIn(Guard);
+        for (std::int32_t I = 0; I + 1 < Guard.Runs; ++I) {
+            const std::int32_t Run = FFirst + Guard.FirstRun + I;
+            const float Pair = (FRow.RunWidth(Run) + FRow.RunWidth(Run + 1)) / Module;
+            if (!(Pair >= PairLow && Pair <= PairHigh))
+                return false;
+        }
+        return true;
     }
 
     bool GuardFits(const TGroupPlace& Guard) const

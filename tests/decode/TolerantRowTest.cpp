@@ -136,6 +136,37 @@ TEST(TolerantRow, RowsWithoutASymbolReadNothing)
     EXPECT_TRUE(Reader.Read(nullptr, 0, TSymbology::Jan).empty());
 }
 
+// A left guard whose bars and space are printed wider or narrower than the
+// symbol's modules reads up to the limits of the guard's test: what turns an
+// attempt away before that test must not turn it away sooner. Each guard
+// that reads here lies within a hundredth of those limits.
+TEST(TolerantRow, AGuardReadsUpToTheLimitsOfItsTest)
+{
+    const struct {
+        float Bars, Space; // in modules
+        bool Reads;
+    } Cases[] = {{0.43f, 0.525f, true}, {1.735f, 1.645f, true}, {0.3f, 0.3f, false}};
+    const TRuns Runs = JanRuns("4006381333931");
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(testing::Message() << Case.Bars << ", " << Case.Space);
+        TEdgeRow Row;
+        float At = 10; // a quiet zone of ten modules either side
+        for (std::size_t I = 0; I < Runs.size(); ++I) {
+            Row.Edges.push_back(At);
+            const float Scale = I == 0 || I == 2 ? Case.Bars : I == 1 ? Case.Space : 1;
+            At += static_cast<float>(Runs[I]) * Scale;
+        }
+        Row.Edges.push_back(At);
+        Row.Length = At + 10;
+        std::vector<TRowSymbol> Found;
+        FindJanSymbols(Row, Found, nullptr);
+        ASSERT_EQ(Found.size(), Case.Reads ? 1u : 0u);
+        if (Case.Reads) {
+            EXPECT_EQ(Found[0].Text, "4006381333931");
+        }
+    }
+}
+
 TEST(TolerantRow, TraceShowsWhereTheReadingStopped)
 {
     // A JAN symbol whose fourth right-hand digit is printed 4 1 1 1, a pattern
