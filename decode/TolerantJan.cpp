@@ -226,9 +226,9 @@ TDigitMatch MatchDigit(const std::array<float, 4>& Widths, const std::array<floa
             RunnerUp = std::min(RunnerUp, Of.Distance[P]);
         }
     }
-    if (Match.Pattern && (!(Of.Worst[Nearest] <= MaxElementDeviation) ||
-                          Match.Distance > MaxWidthDistance ||
-                          RunnerUp - Match.Distance < MinWidthMargin))
+    if (Match.Pattern &&
+        (!(Of.Worst[Nearest] <= MaxElementDeviation) || Match.Distance > MaxWidthDistance ||
+         RunnerUp - Match.Distance < MinWidthMargin))
         Match.Pattern = nullptr;
 
     if (ByPairs >= 0) {
@@ -238,8 +238,7 @@ TDigitMatch MatchDigit(const std::array<float, 4>& Widths, const std::array<floa
     if (Match.Pattern) {
         const auto P = static_cast<std::size_t>(Match.Pattern - Set.Patterns.data());
         const std::int8_t Twin = Set.Twins[P];
-        if (Twin >= 0 &&
-            BarsMiss(static_cast<std::size_t>(Twin)) - BarsMiss(P) < TwinMargin)
+        if (Twin >= 0 && BarsMiss(static_cast<std::size_t>(Twin)) - BarsMiss(P) < TwinMargin)
             Match.Pattern = nullptr;
     }
     return Match;
@@ -597,6 +596,41 @@ class TJanAttempt {
         return MayBeQuiet || MayBeCut;
     }
 
+    // For Count starts from bar run From on, every second run, whether a
+    // symbol of Layout may begin there and its right quiet zone's run lie on
+    // the row, added to Marks as Mark: MayStart's answers, those with an edge
+    // before the start's quiet zone found alike without a branch, several at
+    // once.
+    static void MarkStarts(const TEdgeRow& Row, std::int32_t From, std::int32_t Count,
+                           const TLayout& Layout, bool Traced, std::uint8_t Mark,
+                           std::uint8_t* Marks)
+    {
+        const auto At = [From](std::int32_t Index) { return From + 2 * Index; };
+        // The right quiet zone's run, First + Layout.Runs, lies on the row
+        // while an edge begins it.
+        const std::int32_t Room =
+            static_cast<std::int32_t>(Row.Edges.size()) - (Layout.Runs - 1) - From;
+        const std::int32_t End = std::clamp((Room + 1) / 2, 0, Count);
+        const std::int32_t Plain = std::min(From < 3 ? 1 : 0, End);
+        for (std::int32_t Index = 0; Index < Plain; ++Index)
+            if (MayStart(Row, At(Index), Layout, Traced))
+                Marks[Index] |= Mark;
+        const float* Edge = Row.Edges.data();
+        const float Quiet = Layout.QuietZone, Modules = Layout.Modules;
+        const std::int32_t Last = Layout.Runs - 1;
+        for (std::int32_t Index = Plain; Index < End; ++Index) {
+            const std::int32_t First = At(Index);
+            const float Left = Edge[First - 1], Right = Edge[First + Last];
+            const float QuietWidth = Left - Edge[First - 2];
+            const float Mean = (Right - Left) / Modules;
+            const bool MayBeQuiet = QuietWidth * PreCheckRounding >= Quiet * MinStartModule * Mean;
+            const bool MayBeCut =
+                Traced & (Left < Quiet / MinStartModule * Mean * PreCheckRounding);
+            const bool May = (Right > Left) & (MayBeQuiet | MayBeCut);
+            Marks[Index] |= static_cast<std::uint8_t>(May * Mark);
+        }
+    }
+
   private:
     static bool IsBar(std::int32_t Run) { return Run % 2 == 1; }
 
@@ -725,9 +759,8 @@ class TJanAttempt {
     // to Parity when given; Group is left at the group after them. False,
     // stopping at Stop with the digit's place, when one fails.
     template <std::size_t N>
-    bool ReadDigits(std::size_t& Group, std::int32_t Count, const TDigitSet<N>& Set,
-                    TRowStop Stop, std::string& Text, std::int32_t* Parity,
-                    TAttemptTrace& Trace) const
+    bool ReadDigits(std::size_t& Group, std::int32_t Count, const TDigitSet<N>& Set, TRowStop Stop,
+                    std::string& Text, std::int32_t* Parity, TAttemptTrace& Trace) const
     {
         for (std::int32_t Position = 0; Position < Count; ++Position) {
             const auto Match = ReadDigit(FLayout.Groups[Group++], Set);
@@ -777,23 +810,40 @@ void FindJanSymbols(const TEdgeRow& Row, std::vector<TRowSymbol>& Found, TRowTra
     for (const TLayout& Layout : Layouts)
         if (Kinds & KindBit(Layout.Kind))
             Wanted[WantedCount++] = &Layout;
+    // The starts are judged a block at a time, for every kind, and then
+    // attempted in order: a start's mark holds bit Kind where the kind may
+    // begin there.
+    constexpr std::int32_t BlockStarts = 64;
+    static_assert(Layouts.size() <= 8, "a kind to a bit of a start's mark");
+    std::array<std::uint8_t, BlockStarts> Marks;
     const std::int32_t Runs = Row.RunCount();
-    for (std::int32_t First = 1; First < Runs; First += 2) {
-        for (std::size_t Kind = 0; Kind < WantedCount; ++Kind) {
-            const TLayout& Layout = *Wanted[Kind];
-            if (First + Layout.Runs >= Runs ||
-                !TJanAttempt::MayStart(Row, First, Layout, Trace != nullptr))
+    std::int32_t First = 1;
+    while (First < Runs) {
+        const std::int32_t From = First;
+        const std::int32_t Count = std::min(BlockStarts, (Runs - From + 1) / 2);
+        std::fill_n(Marks.begin(), Count, std::uint8_t{0});
+        for (std::size_t Kind = 0; Kind < WantedCount; ++Kind)
+            TJanAttempt::MarkStarts(Row, From, Count, *Wanted[Kind], Trace != nullptr,
+                                    static_cast<std::uint8_t>(1u << Kind), Marks.data());
+        for (; First < From + 2 * Count; First += 2) {
+            const std::uint8_t Mark = Marks[static_cast<std::uint32_t>(First - From) / 2];
+            if (Mark == 0)
                 continue;
-            TRowTrace Attempt = Trace ? Trace->Fresh() : TRowTrace();
-            TAttemptTrace Recorder(Trace ? &Attempt : nullptr);
-            TRowSymbol Symbol;
-            const bool Read = TJanAttempt(Row, First, Layout).Read(Symbol, Recorder);
-            if (Trace && Attempt.Progress > Trace->Progress)
-                *Trace = std::move(Attempt);
-            if (Read) {
-                Found.push_back(std::move(Symbol));
-                First += Layout.Runs - 1;
-                break;
+            for (std::size_t Kind = 0; Kind < WantedCount; ++Kind) {
+                if ((Mark & (1u << Kind)) == 0)
+                    continue;
+                const TLayout& Layout = *Wanted[Kind];
+                TRowTrace Attempt = Trace ? Trace->Fresh() : TRowTrace();
+                TAttemptTrace Recorder(Trace ? &Attempt : nullptr);
+                TRowSymbol Symbol;
+                const bool Read = TJanAttempt(Row, First, Layout).Read(Symbol, Recorder);
+                if (Trace && Attempt.Progress > Trace->Progress)
+                    *Trace = std::move(Attempt);
+                if (Read) {
+                    Found.push_back(std::move(Symbol));
+                    First += Layout.Runs - 1;
+                    break;
+                }
             }
         }
     }
