@@ -214,22 +214,23 @@ TDigitMatch MatchDigit(const std::array<float, 4>& Widths, const std::array<floa
     // By widths: the nearest pattern (the first of equals) when no element
     // lies too far from it, it lies near enough and every other lies
     // MinWidthMargin farther.
-    TDigitMatch Match;
-    std::size_t Nearest = 0;
-    float RunnerUp = std::numeric_limits<float>::infinity();
+    // Chosen by selects rather than branches: which pattern is nearest
+    // follows the noise.
+    constexpr float None = std::numeric_limits<float>::infinity();
+    float Nearest = None, RunnerUp = None;
+    std::size_t NearestAt = N;
     for (std::size_t P = 0; P < N; ++P) {
-        if (Of.Distance[P] < Match.Distance) {
-            RunnerUp = Match.Distance;
-            Match = {&Set.Patterns[P], Of.Distance[P]};
-            Nearest = P;
-        } else {
-            RunnerUp = std::min(RunnerUp, Of.Distance[P]);
-        }
+        const float Distance = Of.Distance[P];
+        const bool Nearer = Distance < Nearest;
+        RunnerUp = Nearer ? Nearest : std::min(RunnerUp, Distance);
+        NearestAt = Nearer ? P : NearestAt;
+        Nearest = Nearer ? Distance : Nearest;
     }
-    if (Match.Pattern &&
-        (!(Of.Worst[Nearest] <= MaxElementDeviation) || Match.Distance > MaxWidthDistance ||
-         RunnerUp - Match.Distance < MinWidthMargin))
-        Match.Pattern = nullptr;
+    TDigitMatch Match;
+    Match.Distance = Nearest;
+    if (NearestAt < N && Of.Worst[NearestAt] <= MaxElementDeviation &&
+        !(Nearest > MaxWidthDistance) && !(RunnerUp - Nearest < MinWidthMargin))
+        Match.Pattern = &Set.Patterns[NearestAt];
 
     if (ByPairs >= 0) {
         const TDigitPattern* Paired = &Set.Patterns[static_cast<std::size_t>(ByPairs)];
