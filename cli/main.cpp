@@ -23,6 +23,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <iostream>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <memory>
 #include <optional>
 #include <sched.h>
@@ -623,6 +626,18 @@ bool StandardDescriptorsReady()
     return true;
 }
 
+// A batch reads picture after picture of much the same size: the memory that
+// one picture gives back is kept for the next, rather than returned to the
+// system and faulted in afresh page by page. What is kept is about the most
+// that one picture needed, for each worker.
+void KeepFreedMemory()
+{
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, 32 << 20); // the most glibc allows
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+#endif
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -647,6 +662,7 @@ int main(int argc, char** argv)
         return Unusable;
     }
 
+    KeepFreedMemory();
     TReaders Readers; // reused for every file of a process
     int Status = Decoded;
     // Standard input can be read once: by the first "-".
