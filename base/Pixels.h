@@ -38,6 +38,23 @@ inline void GrayToPixels(const std::uint8_t* Gray, std::size_t Columns, std::uin
         Out[0] = Out[1] = Out[2] = Gray[X];
 }
 
+// Red, green and blue, as files hold them, as 24-bit pixels.
+inline void RgbToPixels(const std::uint8_t* Rgb, std::size_t Columns, std::uint8_t* Out)
+{
+    for (std::size_t X = 0; X < Columns; ++X, Rgb += 3, Out += 3) {
+        Out[0] = Rgb[2];
+        Out[1] = Rgb[1];
+        Out[2] = Rgb[0];
+    }
+}
+
+// Red, green and blue as gray levels.
+inline void RgbToGray(const std::uint8_t* Rgb, std::size_t Columns, std::uint8_t* Out)
+{
+    for (std::size_t X = 0; X < Columns; ++X, Rgb += 3)
+        Out[X] = Luma(Rgb[2], Rgb[1], Rgb[0]);
+}
+
 // Palette indices as 24-bit pixels.
 inline void IndicesToPixels(const std::uint8_t* Indices, const std::uint8_t* Colours,
                             std::size_t Columns, std::uint8_t* Out)

@@ -16,19 +16,37 @@
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
 
 // How a plain PNG's pixels are held: a gray level, an index into its palette,
-// or blue, green and red.
+// or red, green and blue.
 enum class TPngKind { Gray, Palette, Rgb };
+
+// Leaves what it makes uninitialised: every byte of a picture is written
+// before it is read, and a megabyte of zeros first would be time lost.
+template <typename T> struct TUninitialised : std::allocator<T> {
+    TUninitialised() = default;
+    template <typename U> TUninitialised(const TUninitialised<U>&) noexcept {}
+    template <typename U> struct rebind {
+        using other = TUninitialised<U>;
+    };
+    template <typename U> void construct(U* At) noexcept { ::new (static_cast<void*>(At)) U; }
+    template <typename U, typename... TArgs> void construct(U* At, TArgs&&... Args)
+    {
+        ::new (static_cast<void*>(At)) U(std::forward<TArgs>(Args)...);
+    }
+};
+
+using TBytes = std::vector<std::uint8_t, TUninitialised<std::uint8_t>>;
 
 class TPngPicture final : public TPictureFile {
   public:
     TPngKind Kind = TPngKind::Gray;
     std::size_t Stride = 0; // bytes a row of Pixels
-    std::vector<std::uint8_t> Pixels;
+    TBytes Pixels;
     std::array<std::uint8_t, 3 * 256> Colours{}; // the palette's, blue-green-red, at their index
     std::array<std::uint8_t, 256> Grays{};       // the palette's gray levels
 
@@ -39,10 +57,10 @@ class TPngPicture final : public TPictureFile {
     const std::uint8_t* Row(std::int32_t Y) override
     {
         const std::uint8_t* In = Stored(Y);
-        if (Kind == TPngKind::Rgb)
-            return In;
         FRow.resize(3 * FColumns);
-        if (Kind == TPngKind::Gray)
+        if (Kind == TPngKind::Rgb)
+            RgbToPixels(In, FColumns, FRow.data());
+        else if (Kind == TPngKind::Gray)
             GrayToPixels(In, FColumns, FRow.data());
         else
             IndicesToPixels(In, Colours.data(), FColumns, FRow.data());
@@ -58,8 +76,7 @@ class TPngPicture final : public TPictureFile {
         if (Kind == TPngKind::Palette)
             IndicesToGray(In, Grays.data(), FColumns, FGray.data());
         else
-            for (std::size_t X = 0; X < FColumns; ++X, In += 3)
-                FGray[X] = Luma(In[0], In[1], In[2]);
+            RgbToGray(In, FColumns, FGray.data());
         return FGray.data();
     }
 
@@ -361,8 +378,7 @@ void UnfilterPaethRows(std::size_t Channels, const std::uint8_t* In, const std::
 // the other. A row never writes ahead of what it reads, nor over the row
 // above it. The first pixel of a row has nothing left of it (0). False for
 // a filter that is none of PNG's.
-bool Unfilter(std::vector<std::uint8_t>& Pixels, std::size_t Height, std::size_t Stride,
-              std::size_t Channels)
+bool Unfilter(TBytes& Pixels, std::size_t Height, std::size_t Stride, std::size_t Channels)
 {
     std::vector<std::uint8_t> None(Stride, 0), Upper;
     const std::size_t First = std::min(Channels, Stride);
@@ -458,10 +474,7 @@ bool ReadPlainestInto(const std::vector<std::uint8_t>& File, TPngPicture& Pictur
         Picture.Kind = TPngKind::Gray;
         break;
     default:
-        // Blue, green and red, as libpng gives them when asked.
         Picture.Kind = TPngKind::Rgb;
-        for (std::size_t At = 0; At < Picture.Pixels.size(); At += Channels)
-            std::swap(Picture.Pixels[At], Picture.Pixels[At + 2]);
     }
     if (Channels == 2 || Channels == 4)
         ComposeOnWhite(Picture, Channels);
@@ -544,7 +557,6 @@ bool Prepare(TPngReading& Reading, TPngPicture& Picture, std::size_t& Channels)
     case PNG_COLOR_TYPE_RGB_ALPHA:
         Picture.Kind = TPngKind::Rgb;
         Channels = Colour == PNG_COLOR_TYPE_RGB ? 3 : 4;
-        png_set_bgr(Png);
         break;
     default:
         return false;
