@@ -115,12 +115,15 @@ void MirrorEdges(const TEdgeRow& Row, TEdgeRow& Mirrored)
     Mirrored.Length = Row.Length;
     Mirrored.PaperBefore = Row.PaperAfter;
     Mirrored.PaperAfter = Row.PaperBefore;
-    Mirrored.Edges.clear();
     // A row that ends dark begins dark in the mirror: an empty light run first.
-    if (Row.Edges.size() % 2 == 1)
-        Mirrored.Edges.push_back(0);
-    for (auto Edge = Row.Edges.rbegin(); Edge != Row.Edges.rend(); ++Edge)
-        Mirrored.Edges.push_back(Row.Length - *Edge);
+    const std::size_t Count = Row.Edges.size(), Lead = Count % 2;
+    Mirrored.Edges.resize(Lead + Count);
+    if (Lead == 1)
+        Mirrored.Edges[0] = 0;
+    const float* In = Row.Edges.data();
+    float* Out = Mirrored.Edges.data() + Lead;
+    for (std::size_t I = 0; I < Count; ++I)
+        Out[I] = Row.Length - In[Count - 1 - I];
 }
 
 void InvertEdges(const TEdgeRow& Row, TEdgeRow& Inverted)
