@@ -78,19 +78,20 @@ std::pair<std::int32_t, std::int32_t> Levels(const std::uint8_t* Gray, std::int3
             ++Counts[Part][Gray[X + static_cast<std::int32_t>(Part)]];
     for (; X < Length; ++X)
         ++Counts[0][Gray[X]];
-    std::array<std::int64_t, 256> Histogram;
-    for (std::size_t Level = 0; Level < 256; ++Level)
-        Histogram[Level] = std::int64_t{Counts[0][Level]} + Counts[1][Level] + Counts[2][Level] +
-                           Counts[3][Level];
-    Histogram[Paper.LevelBefore] += Before;
-    Histogram[Paper.LevelAfter] += After;
+    // Only the levels from either end up to the dark and the light one are
+    // summed.
+    const auto CountAt = [&](std::int32_t Level) {
+        const auto At = static_cast<std::size_t>(Level);
+        return std::int64_t{Counts[0][At]} + Counts[1][At] + Counts[2][At] + Counts[3][At] +
+               (Level == Paper.LevelBefore ? Before : 0) + (Level == Paper.LevelAfter ? After : 0);
+    };
     const std::int64_t Blank = Before + After;
     const auto Outliers =
         static_cast<std::int64_t>(LevelShare * static_cast<float>(Length + Blank));
     std::int32_t Dark = 0, Light = 255;
-    for (std::int64_t Seen = 0; Dark < 255 && (Seen += Histogram[Dark]) <= Outliers;)
+    for (std::int64_t Seen = 0; Dark < 255 && (Seen += CountAt(Dark)) <= Outliers;)
         ++Dark;
-    for (std::int64_t Seen = 0; Light > 0 && (Seen += Histogram[Light]) <= Outliers;)
+    for (std::int64_t Seen = 0; Light > 0 && (Seen += CountAt(Light)) <= Outliers;)
         --Light;
     return {Dark, Light};
 }
