@@ -398,7 +398,7 @@ class TModel {
         TChoice Choice = NoneKnown;
         // The least by which any other pattern of any digit explains the row
         // worse, with the other digits chosen at their best around it.
-        double Margin = 0;
+        double Margin = std::numeric_limits<double>::infinity();
     };
 
     // The digits that explain the row best once the symbol is placed and lit:
@@ -409,51 +409,79 @@ class TModel {
     TDigits ReadDigits(const TPlacement& Place, const TLighting& Lighting, const TChoice& Known)
     {
         TDigits Result;
-        Result.Margin = std::numeric_limits<double>::infinity();
         Render(Place, Known);
-        for (std::int32_t Half = 0; Half < 2; ++Half) {
-            const std::int32_t Count = Half == 0 ? LeftPatternCount : RightPatternCount;
-            const std::int32_t First = Half * HalfDigits;
-            for (std::int32_t D = 0; D < HalfDigits; ++D)
-                Costs(Place, Lighting, First + D, D > 0, Count);
-            // The best choice of the half, forward and back: through each
-            // pattern of each digit.
-            using TRow = std::array<double, LeftPatternCount>;
-            std::array<TRow, DigitsPerHalf> Forward{}, Backward{};
-            std::array<std::array<std::int8_t, LeftPatternCount>, DigitsPerHalf> From{};
-            for (std::int32_t P = 0; P < Count; ++P)
-                Forward[0][P] = Cost(0, 0, P);
-            for (std::size_t D = 1; D < DigitsPerHalf; ++D)
-                for (std::int32_t P = 0; P < Count; ++P) {
-                    double Best = std::numeric_limits<double>::infinity();
-                    for (std::int32_t Q = 0; Q < Count; ++Q)
-                        if (const double Path = Forward[D - 1][Q] + Cost(D, Q, P); Path < Best) {
-                            Best = Path;
-                            From[D][P] = static_cast<std::int8_t>(Q);
-                        }
-                    Forward[D][P] = Best;
-                }
-            for (std::size_t D = DigitsPerHalf - 1; D-- > 0;)
-                for (std::int32_t P = 0; P < Count; ++P) {
-                    double Best = std::numeric_limits<double>::infinity();
-                    for (std::int32_t R = 0; R < Count; ++R)
-                        Best = std::min(Best, Cost(D + 1, P, R) + Backward[D + 1][R]);
-                    Backward[D][P] = Best;
-                }
-            const TRow& Ends = Forward[DigitsPerHalf - 1];
-            const auto Last = static_cast<std::int8_t>(
-                std::min_element(Ends.begin(), Ends.begin() + Count) - Ends.begin());
-            const double Best = Ends[static_cast<std::size_t>(Last)];
-            Result.Choice[First + HalfDigits - 1] = Last;
-            for (std::size_t D = DigitsPerHalf - 1; D > 0; --D)
-                Result.Choice[First + D - 1] = From[D][Result.Choice[First + D]];
-            for (std::size_t D = 0; D < DigitsPerHalf; ++D)
-                for (std::int32_t P = 0; P < Count; ++P)
-                    if (P != Result.Choice[First + D])
-                        Result.Margin =
-                            std::min(Result.Margin, Forward[D][P] + Backward[D][P] - Best);
-        }
+        for (std::int32_t Half = 0; Half < 2; ++Half)
+            ReadHalf(Place, Lighting, Half, Result);
         return Result;
+    }
+
+    // How dark the symbol makes each pixel from its quiet zone before to its
+    // quiet zone after, into FDark over FWhole, and how dark each digit alone
+    // makes them, into FByDigit: the digits Known knows as their patterns,
+    // the others at their average. ReadHalf reads the digits under it.
+    void Render(const TPlacement& Place, const TChoice& Known)
+    {
+        FWhole = Span(Place, -QuietModules, SymbolModules + QuietModules);
+        const auto N = static_cast<std::size_t>(FWhole.Count());
+        FDark.assign(N, 0);
+        AddGuards(Place, FWhole, FDark.data());
+        FByDigit.assign(N * DigitCount, 0);
+        for (std::int32_t Digit = 0; Digit < DigitCount; ++Digit) {
+            double* const Own = &FByDigit[N * static_cast<std::size_t>(Digit)];
+            if (const auto Choice = Known[static_cast<std::size_t>(Digit)]; Choice >= 0)
+                AddPattern(Place, DigitStart(Digit), PatternAt(Digit, Choice), FWhole, Own);
+            else
+                AddAverage(Place, Digit, FWhole, Own);
+            for (std::size_t I = 0; I < N; ++I)
+                FDark[I] += Own[I];
+        }
+    }
+
+    // Reads one half's digits (0 the left, 1 the right) as ReadDigits does,
+    // under what Render rendered last, into Result: the half's choice, and
+    // its margin where that is less than Result's.
+    void ReadHalf(const TPlacement& Place, const TLighting& Lighting, std::int32_t Half,
+                  TDigits& Result)
+    {
+        const std::int32_t Count = Half == 0 ? LeftPatternCount : RightPatternCount;
+        const std::int32_t First = Half * HalfDigits;
+        for (std::int32_t D = 0; D < HalfDigits; ++D)
+            Costs(Place, Lighting, First + D, D > 0, Count);
+        // The best choice of the half, forward and back: through each
+        // pattern of each digit.
+        using TRow = std::array<double, LeftPatternCount>;
+        std::array<TRow, DigitsPerHalf> Forward{}, Backward{};
+        std::array<std::array<std::int8_t, LeftPatternCount>, DigitsPerHalf> From{};
+        for (std::int32_t P = 0; P < Count; ++P)
+            Forward[0][P] = Cost(0, 0, P);
+        for (std::size_t D = 1; D < DigitsPerHalf; ++D)
+            for (std::int32_t P = 0; P < Count; ++P) {
+                double Best = std::numeric_limits<double>::infinity();
+                for (std::int32_t Q = 0; Q < Count; ++Q)
+                    if (const double Path = Forward[D - 1][Q] + Cost(D, Q, P); Path < Best) {
+                        Best = Path;
+                        From[D][P] = static_cast<std::int8_t>(Q);
+                    }
+                Forward[D][P] = Best;
+            }
+        for (std::size_t D = DigitsPerHalf - 1; D-- > 0;)
+            for (std::int32_t P = 0; P < Count; ++P) {
+                double Best = std::numeric_limits<double>::infinity();
+                for (std::int32_t R = 0; R < Count; ++R)
+                    Best = std::min(Best, Cost(D + 1, P, R) + Backward[D + 1][R]);
+                Backward[D][P] = Best;
+            }
+        const TRow& Ends = Forward[DigitsPerHalf - 1];
+        const auto Last = static_cast<std::int8_t>(
+            std::min_element(Ends.begin(), Ends.begin() + Count) - Ends.begin());
+        const double Best = Ends[static_cast<std::size_t>(Last)];
+        Result.Choice[First + HalfDigits - 1] = Last;
+        for (std::size_t D = DigitsPerHalf - 1; D > 0; --D)
+            Result.Choice[First + D - 1] = From[D][Result.Choice[First + D]];
+        for (std::size_t D = 0; D < DigitsPerHalf; ++D)
+            for (std::int32_t P = 0; P < Count; ++P)
+                if (P != Result.Choice[First + D])
+                    Result.Margin = std::min(Result.Margin, Forward[D][P] + Backward[D][P] - Best);
     }
 
     // How well the whole symbol Choice spells, placed and blurred as Place
@@ -584,28 +612,6 @@ class TModel {
     {
         return PixelsBetween(Place.Boundary(FromModule), Place.Boundary(ToModule),
                              static_cast<std::int32_t>(FRow.size()));
-    }
-
-    // How dark the symbol makes each pixel from its quiet zone before to its
-    // quiet zone after, into FWhole, and how dark each digit alone makes
-    // them, into FByDigit: the digits Known knows as their patterns, the
-    // others at their average.
-    void Render(const TPlacement& Place, const TChoice& Known)
-    {
-        FWhole = Span(Place, -QuietModules, SymbolModules + QuietModules);
-        const auto N = static_cast<std::size_t>(FWhole.Count());
-        FDark.assign(N, 0);
-        AddGuards(Place, FWhole, FDark.data());
-        FByDigit.assign(N * DigitCount, 0);
-        for (std::int32_t Digit = 0; Digit < DigitCount; ++Digit) {
-            double* const Own = &FByDigit[N * static_cast<std::size_t>(Digit)];
-            if (const auto Choice = Known[static_cast<std::size_t>(Digit)]; Choice >= 0)
-                AddPattern(Place, DigitStart(Digit), PatternAt(Digit, Choice), FWhole, Own);
-            else
-                AddAverage(Place, Digit, FWhole, Own);
-            for (std::size_t I = 0; I < N; ++I)
-                FDark[I] += Own[I];
-        }
     }
 
     // Fills FCost for digit Digit of a half of Count patterns: the sum of the
@@ -743,22 +749,28 @@ class TModel {
         FCost{};
 };
 
+// The first digit the left half's parities name, or '\0' where they name
+// none; the right half's digits need not be known.
+char FirstDigitOf(const TChoice& Choice)
+{
+    std::array<std::int32_t, DigitsPerHalf> Parity{};
+    for (std::int32_t Digit = 0; Digit < HalfDigits; ++Digit)
+        Parity[static_cast<std::size_t>(Digit)] =
+            PatternAt(Digit, Choice[static_cast<std::size_t>(Digit)]).Parity;
+    return FindJanPrefix(Parity.data(), HalfDigits - 1);
+}
+
 // The text the patterns spell, or empty where the left half's parities name
 // no first digit.
 std::string TextOf(const TChoice& Choice)
 {
-    std::string Text(DigitCount + 1, '0');
-    std::array<std::int32_t, DigitsPerHalf> Parity{};
-    for (std::int32_t Digit = 0; Digit < DigitCount; ++Digit) {
-        const TPattern& Pattern = PatternAt(Digit, Choice[static_cast<std::size_t>(Digit)]);
-        Text[static_cast<std::size_t>(1 + Digit)] = static_cast<char>('0' + Pattern.Digit);
-        if (Digit < HalfDigits)
-            Parity[static_cast<std::size_t>(Digit)] = Pattern.Parity;
-    }
-    const char Prefix = FindJanPrefix(Parity.data(), HalfDigits - 1);
+    const char Prefix = FirstDigitOf(Choice);
     if (Prefix == '\0')
         return {};
-    Text[0] = Prefix;
+    std::string Text(DigitCount + 1, Prefix);
+    for (std::int32_t Digit = 0; Digit < DigitCount; ++Digit)
+        Text[static_cast<std::size_t>(1 + Digit)] = static_cast<char>(
+            '0' + PatternAt(Digit, Choice[static_cast<std::size_t>(Digit)]).Digit);
     return Text;
 }
 
@@ -784,38 +796,68 @@ constexpr double GuardReach = 1.5;
 
 TFit ReadCandidate(TModel& Model, double Left, double Right)
 {
+    // A symbol placed and lit under one of the starting blurs, and the
+    // digits read on it so far.
     struct THypothesis {
         TPlacement Place;
         TLighting Lighting;
-        TChoice Choice;
-        double Error;
+        TModel::TDigits Digits;
+        double Error = std::numeric_limits<double>::infinity();
     };
     std::optional<THypothesis> Best;
+    // Reads the right half of a hypothesis whose symbol the model rendered
+    // last, and judges its choice. Each digit's cost took its neighbours at
+    // their average, which favours too much blur: a choice is judged by how
+    // well the whole symbol it spells explains the row, the first best kept.
+    const auto Judge = [&](THypothesis& Hypothesis) {
+        Model.ReadHalf(Hypothesis.Place, Hypothesis.Lighting, 1, Hypothesis.Digits);
+        Hypothesis.Error =
+            Model.Error(Hypothesis.Place, Hypothesis.Digits.Choice, Hypothesis.Lighting);
+        if (!Best || Hypothesis.Error < Best->Error)
+            Best = Hypothesis;
+    };
+    // The best choice is refined only where its parities name a first digit
+    // (see below): while no left half read names one, none is judged, and
+    // those read are judged, in turn, once one does.
+    std::array<THypothesis, StartingBlurs.size()> Unnamed;
+    std::size_t UnnamedCount = 0;
+    bool Named = false;
     // The guards are placed once, under the middle blur.
     TPlacement Placed{Left, (Left + Right) / 2, Right, StartingBlurs[1], StartingSpread};
     Model.PlaceGuards(Placed, GuardReach, 0.25);
     for (const double Blur : StartingBlurs) {
-        TPlacement Place = Placed;
-        Place.Blur = Blur;
-        TLighting Lighting = Model.PlaceGuards(Place, 0.25, 0.125);
-        if (!Lighting.DarkOnLight() || !Place.Plausible())
+        THypothesis Hypothesis;
+        Hypothesis.Place = Placed;
+        Hypothesis.Place.Blur = Blur;
+        Hypothesis.Lighting = Model.PlaceGuards(Hypothesis.Place, 0.25, 0.125);
+        if (!Hypothesis.Lighting.DarkOnLight() || !Hypothesis.Place.Plausible())
             continue;
-        const TChoice Choice = Model.ReadDigits(Place, Lighting, NoneKnown).Choice;
-        // Each digit's cost took its neighbours at their average, which
-        // favours too much blur: the choice is judged by how well the whole
-        // symbol it spells explains the row.
-        const double Error = Model.Error(Place, Choice, Lighting);
-        if (!Best || Error < Best->Error)
-            Best = THypothesis{Place, Lighting, Choice, Error};
+        Model.Render(Hypothesis.Place, NoneKnown);
+        Model.ReadHalf(Hypothesis.Place, Hypothesis.Lighting, 0, Hypothesis.Digits);
+        if (!Named && FirstDigitOf(Hypothesis.Digits.Choice) == '\0') {
+            Unnamed[UnnamedCount++] = Hypothesis;
+            continue;
+        }
+        Named = true;
+        // Those read before are judged first, each rendered again, and this
+        // one after them.
+        for (std::size_t I = 0; I < UnnamedCount; ++I) {
+            Model.Render(Unnamed[I].Place, NoneKnown);
+            Judge(Unnamed[I]);
+        }
+        if (UnnamedCount > 0)
+            Model.Render(Hypothesis.Place, NoneKnown);
+        UnnamedCount = 0;
+        Judge(Hypothesis);
     }
     TFit Fit;
     // A choice whose parities name no first digit is far from a symbol: it
     // is not refined. (Over the photographs at hand, nine in ten of the
     // stretches that read passed this, one in eight of those that did not.)
-    if (!Best || TextOf(Best->Choice).empty())
+    if (!Best || TextOf(Best->Digits.Choice).empty())
         return Fit;
-    Model.Refine(Best->Place, Best->Choice, Best->Lighting);
-    const auto Digits = Model.ReadDigits(Best->Place, Best->Lighting, Best->Choice);
+    Model.Refine(Best->Place, Best->Digits.Choice, Best->Lighting);
+    const auto Digits = Model.ReadDigits(Best->Place, Best->Lighting, Best->Digits.Choice);
     TLighting Lighting;
     Fit.Text = TextOf(Digits.Choice);
     Fit.Error = Model.Error(Best->Place, Digits.Choice, Lighting);
