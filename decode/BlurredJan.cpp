@@ -126,6 +126,26 @@ static_assert(LeftAverage[0] == 0 && LeftAverage[6] == 1 && RightAverage[0] == 1
                   RightAverage[6] == 0,
               "no bar crosses from one digit into the next");
 
+// The boundaries of a digit's modules where some pattern of its half
+// begins a bar (Begins) or ends one (Ends): a left-half digit's first
+// module is a space and its last a bar, a right-half digit's the other
+// way round.
+struct TBarEnds {
+    std::array<bool, DigitModules + 1> Begins{}, Ends{};
+};
+template <std::size_t N> constexpr TBarEnds BarEndsOf(const std::array<TPattern, N>& Patterns)
+{
+    TBarEnds Used;
+    for (const TPattern& Pattern : Patterns)
+        for (const auto& [First, End] : Pattern.Bars) {
+            Used.Begins[static_cast<std::size_t>(First)] = true;
+            Used.Ends[static_cast<std::size_t>(End)] = true;
+        }
+    return Used;
+}
+constexpr TBarEnds LeftBarEnds = BarEndsOf(LeftPatterns);
+constexpr TBarEnds RightBarEnds = BarEndsOf(RightPatterns);
+
 // The standard normal distribution, from a table: the share of a blurred
 // step's dark that lies before a point Z of its blur's widths past the step.
 class TNormal {
@@ -638,11 +658,12 @@ class TModel {
             const auto [Light, Contrast] = Lighting.At(Centre);
             FMiss[I] = (Light - FRow[Pixels.First + I]) / Contrast - Rest;
         }
-        FOwn.assign(N * LeftPatternCount, 0);
-        FBefore.assign(N * LeftPatternCount, 0);
-        AddPatterns(Place, Digit, Start, Pixels, Count, FOwn);
-        if (WithPrevious)
-            AddPatterns(Place, Digit, Start - DigitModules, Pixels, Count, FBefore);
+        FOwn.resize(N * LeftPatternCount);
+        FBefore.resize(N * LeftPatternCount);
+        // Where the blur of the digit's own boundaries ends, its patterns add nothing.
+        const std::size_t Set = SetPatterns(Place, Digit, Start, Pixels, Count, FOwn);
+        for (std::size_t P = 0; P < static_cast<std::size_t>(Count); ++P)
+            std::fill(FOwn.begin() + N * P + Set, FOwn.begin() + N * (P + 1), 0.0);
         const std::size_t D = static_cast<std::size_t>(Digit % HalfDigits);
         // The digit before darkens only the first pixels, as far as its blur
         // reaches: the sum of the squares is the pattern's own, mended there
@@ -651,14 +672,18 @@ class TModel {
         // to those pixels is held pixel by pixel, every pattern side by side.
         const std::size_t Previous = WithPrevious ? static_cast<std::size_t>(Count) : 1;
         std::size_t Reached = 0;
-        for (std::size_t Q = 0; Q < Previous; ++Q)
-            for (std::size_t I = N; I > Reached; --I)
-                if (FBefore[N * Q + I - 1] != 0) {
-                    Reached = I;
-                    break;
-                }
+        if (WithPrevious) {
+            const std::size_t Blurred =
+                SetPatterns(Place, Digit, Start - DigitModules, Pixels, Count, FBefore);
+            for (std::size_t Q = 0; Q < Previous; ++Q)
+                for (std::size_t I = Blurred; I > Reached; --I)
+                    if (FBefore[N * Q + I - 1] != 0) {
+                        Reached = I;
+                        break;
+                    }
+        }
         std::array<double, LeftPatternCount> Squares{};
-        FAdded.assign(Reached * LeftPatternCount, 0);
+        FAdded.resize(Reached * LeftPatternCount);
         for (std::size_t Q = 0; Q < Previous; ++Q)
             for (std::size_t I = 0; I < Reached; ++I) {
                 const double Added = FBefore[N * Q + I];
@@ -674,21 +699,26 @@ class TModel {
             }
             std::array<double, LeftPatternCount> Across{};
             for (std::size_t I = 0; I < Reached; ++I)
-                for (std::size_t Q = 0; Q < LeftPatternCount; ++Q)
+                for (std::size_t Q = 0; Q < Previous; ++Q)
                     Across[Q] += FAdded[I * LeftPatternCount + Q] * Own[I];
             for (std::size_t Q = 0; Q < Previous; ++Q)
                 FCost[D][Q][static_cast<std::size_t>(P)] = Sum + Squares[Q] - 2 * Across[Q];
         }
     }
+
     // How dark each of the Count patterns of Digit's half, placed from
-    // module Start, makes each pixel: into Dark[N * pattern + pixel]. Every
-    // pattern's bars begin and end on the same eight boundaries, each
-    // blurred once for all.
-    static void AddPatterns(const TPlacement& Place, std::int32_t Digit, std::int32_t Start,
-                            TPixels Pixels, std::int32_t Count, std::vector<double>& Dark)
+    // module Start, makes each pixel: into Dark[N * pattern + pixel], Dark
+    // holding at least N * Count. Every pattern's bars begin and end on the same
+    // eight boundaries, each blurred once for all. Where a pixel lies so far
+    // past every boundary that the blur reaches it from none, so do all
+    // after it: those are left as they were, all patterns adding nothing
+    // there, and the number of pixels set is returned.
+    static std::size_t SetPatterns(const TPlacement& Place, std::int32_t Digit, std::int32_t Start,
+                                   TPixels Pixels, std::int32_t Count, std::vector<double>& Dark)
     {
         const double Module = Place.Module(Start);
         const double Blur = Place.Blur * Module, Spread = Place.Spread * Module / 2;
+        const TBarEnds& Used = Digit < HalfDigits ? LeftBarEnds : RightBarEnds;
         std::array<double, DigitModules + 1> Boundaries{};
         for (std::int32_t K = 0; K <= DigitModules; ++K)
             Boundaries[static_cast<std::size_t>(K)] = Place.Boundary(Start + K);
@@ -696,18 +726,32 @@ class TModel {
         std::array<double, DigitModules + 1> Begun{}, Ended{};
         for (std::size_t I = 0; I < N; ++I) {
             const double Centre = Pixels.First + static_cast<double>(I) + 0.5;
+            bool Reaches = false;
             for (std::size_t K = 0; K < Boundaries.size(); ++K) {
-                Begun[K] = Normal((Boundaries[K] - Spread - Centre) / Blur);
-                Ended[K] = Normal((Boundaries[K] + Spread - Centre) / Blur);
+                if (Used.Begins[K]) {
+                    const double Z = (Boundaries[K] - Spread - Centre) / Blur;
+                    Begun[K] = Normal(Z);
+                    Reaches |= Z > -TNormal::Reach;
+                }
+                if (Used.Ends[K]) {
+                    const double Z = (Boundaries[K] + Spread - Centre) / Blur;
+                    Ended[K] = Normal(Z);
+                    Reaches |= Z > -TNormal::Reach;
+                }
             }
+            // A plausible placement's blur is positive: each further pixel
+            // lies further past every boundary.
+            if (!Reaches)
+                return I;
             for (std::int32_t P = 0; P < Count; ++P) {
                 double Sum = 0;
                 for (const auto& [First, End] : PatternAt(Digit, P).Bars)
                     Sum += Ended[static_cast<std::size_t>(End)] -
                            Begun[static_cast<std::size_t>(First)];
-                Dark[N * static_cast<std::size_t>(P) + I] += Sum;
+                Dark[N * static_cast<std::size_t>(P) + I] = Sum;
             }
         }
+        return N;
     }
 
     double Cost(std::size_t D, std::int32_t Q, std::int32_t P) const
