@@ -154,8 +154,11 @@ class TNormal {
 
     TNormal()
     {
-        for (std::size_t I = 0; I < FTable.size(); ++I)
-            FTable[I] = 0.5 * std::erfc(-(static_cast<double>(I) / Steps - Reach) / std::sqrt(2.0));
+        std::array<double, StepCount + 1> Share{};
+        for (std::size_t I = 0; I < Share.size(); ++I)
+            Share[I] = 0.5 * std::erfc(-(static_cast<double>(I) / Steps - Reach) / std::sqrt(2.0));
+        for (std::size_t I = 0; I < StepCount; ++I)
+            FSteps[I] = {Share[I], Share[I + 1] - Share[I]};
     }
     double operator()(double Z) const
     {
@@ -163,15 +166,23 @@ class TNormal {
             return 0;
         if (!(Z < Reach))
             return 1;
+        // 0 < At <= 2 Reach Steps: At's step is in the table, the last
+        // taking its far end too.
         const double At = (Z + Reach) * Steps;
-        const auto Index = std::min(static_cast<std::size_t>(At), FTable.size() - 2);
+        const auto Index = static_cast<std::int32_t>(At);
         const double Part = At - static_cast<double>(Index);
-        return FTable[Index] + Part * (FTable[Index + 1] - FTable[Index]);
+        const TStep& Step = FSteps[static_cast<std::size_t>(Index)];
+        return Step.Share + Part * Step.Rise;
     }
 
   private:
-    static constexpr double Steps = 64;
-    std::array<double, static_cast<std::size_t>(2 * Reach * Steps) + 2> FTable{};
+    static constexpr double Steps = 64; // a table's steps per unit of Z
+    static constexpr std::int32_t StepCount = static_cast<std::int32_t>(2 * Reach * Steps) + 1;
+    // The share at a step's start, and how much it rises to the next step's.
+    struct TStep {
+        double Share, Rise;
+    };
+    std::array<TStep, StepCount> FSteps{};
 };
 
 const TNormal Normal;
