@@ -243,50 +243,105 @@ TPixels PixelsBetween(double From, double To, std::int32_t Length)
     return {First, PixelWithin(std::ceil(To - 0.5), First, Length)};
 }
 
-// Adds to Dark[X - Pixels.First], for each pixel X of Pixels, how dark modules
-// First .. End - 1 make it when each is Value dark: a bar (Value 1) as wide as
-// the spread makes it, an average of patterns as wide as its modules.
-void AddRun(const TPlacement& Place, std::int32_t First, std::int32_t End, double Value,
-            TPixels Pixels, double* Dark)
+// How the half of a symbol that holds a module is drawn on the row, in
+// pixels: its modules' width, its blur's, half of how much wider its bars
+// print, how far from a run's ends its blur reaches anything, and a
+// pixel's width in blurs.
+struct TDrawing {
+    double Module = 0, Blur = 0, Spread = 0, Reach = 0, PerPixel = 0;
+
+    TDrawing(const TPlacement& Place, double At)
+        : Module(Place.Module(At)), Blur(Place.Blur * Module), Spread(Place.Spread * Module / 2),
+          Reach(TNormal::Reach * Blur), PerPixel(1 / Blur)
+    {
+    }
+};
+
+// Adds to Dark[X - Pixels.First], for each pixel X of Pixels, how dark the
+// run between boundaries From and To of a half drawn as Drawing says makes
+// it when it is Value dark: a bar (Value 1) as wide as the spread makes it,
+// an average of patterns as wide as its modules.
+void AddRun(const TDrawing& Drawing, double From, double To, double Value, TPixels Pixels,
+            double* Dark)
 {
-    const double Module = Place.Module(First);
-    const double Blur = Place.Blur * Module;
-    const double Spread = Value == 1 ? Place.Spread * Module / 2 : 0;
-    const double From = Place.Boundary(First) - Spread, To = Place.Boundary(End) + Spread;
-    const double Reach = TNormal::Reach * Blur;
-    const std::int32_t Begin = PixelWithin(std::floor(From - Reach), Pixels.First, Pixels.End);
-    const std::int32_t Stop = PixelWithin(std::ceil(To + Reach) + 1, Begin, Pixels.End);
+    if (Value == 1) {
+        From -= Drawing.Spread;
+        To += Drawing.Spread;
+    }
+    // A run whose blur reaches no pixel adds nothing.
+    if (!(From - Drawing.Reach < Pixels.End) || !(To + Drawing.Reach > Pixels.First - 1))
+        return;
+    const std::int32_t Begin =
+        PixelWithin(std::floor(From - Drawing.Reach), Pixels.First, Pixels.End);
+    const std::int32_t Stop = PixelWithin(std::ceil(To + Drawing.Reach) + 1, Begin, Pixels.End);
     // Each pixel's centre lies a pixel further along than the one before:
     // its distances from the run's ends, in blurs, step down alike.
-    const double PerPixel = 1 / Blur;
+    const double PerPixel = Drawing.PerPixel;
     double ToEnd = (To - (Begin + 0.5)) * PerPixel, ToStart = (From - (Begin + 0.5)) * PerPixel;
-    for (std::int32_t X = Begin; X < Stop; ++X, ToEnd -= PerPixel, ToStart -= PerPixel)
+    std::int32_t X = Begin;
+    // A pixel both ends lie a reach or more ahead of, or behind, gets nothing
+    // from the run; once behind, so does every pixel after, the distances
+    // only falling (the blur is positive in every placement drawn).
+    for (; X < Stop && ToEnd >= TNormal::Reach && ToStart >= TNormal::Reach; ++X) {
+        ToEnd -= PerPixel;
+        ToStart -= PerPixel;
+    }
+    for (; X < Stop; ++X, ToEnd -= PerPixel, ToStart -= PerPixel) {
+        if (!(ToEnd > -TNormal::Reach) && !(ToStart > -TNormal::Reach))
+            break;
         Dark[X - Pixels.First] += Value * (Normal(ToEnd) - Normal(ToStart));
+    }
 }
 
-// The same for the bars of a digit's pattern placed from module Start.
-void AddPattern(const TPlacement& Place, std::int32_t Start, const TPattern& Pattern,
-                TPixels Pixels, double* Dark)
+// The boundaries of a digit's modules, from the one before its first.
+using TDigitBoundaries = std::array<double, DigitModules + 1>;
+
+TDigitBoundaries DigitBoundaries(const TPlacement& Place, std::int32_t Start)
+{
+    TDigitBoundaries Boundaries{};
+    for (std::int32_t K = 0; K <= DigitModules; ++K)
+        Boundaries[static_cast<std::size_t>(K)] = Place.Boundary(Start + K);
+    return Boundaries;
+}
+
+// The same for the bars of a digit's pattern between Boundaries.
+void AddPattern(const TDrawing& Drawing, const TDigitBoundaries& Boundaries,
+                const TPattern& Pattern, TPixels Pixels, double* Dark)
 {
     for (const auto& [First, End] : Pattern.Bars)
-        AddRun(Place, Start + First, Start + End, 1, Pixels, Dark);
+        AddRun(Drawing, Boundaries[static_cast<std::size_t>(First)],
+               Boundaries[static_cast<std::size_t>(End)], 1, Pixels, Dark);
 }
 
 // The same for a digit not known: each module as dark as the patterns that
 // may stand there are on average (those known to be bars as bars).
-void AddAverage(const TPlacement& Place, std::int32_t Digit, TPixels Pixels, double* Dark)
+void AddAverage(const TDrawing& Drawing, const TDigitBoundaries& Boundaries, std::int32_t Digit,
+                TPixels Pixels, double* Dark)
 {
     const auto& Average = Digit < HalfDigits ? LeftAverage : RightAverage;
-    const std::int32_t Start = DigitStart(Digit);
-    for (std::int32_t Module = 0; Module < DigitModules; ++Module)
-        if (const double Value = Average[static_cast<std::size_t>(Module)]; Value > 0)
-            AddRun(Place, Start + Module, Start + Module + 1, Value, Pixels, Dark);
+    for (std::size_t Module = 0; Module < DigitModules; ++Module)
+        if (const double Value = Average[Module]; Value > 0)
+            AddRun(Drawing, Boundaries[Module], Boundaries[Module + 1], Value, Pixels, Dark);
+}
+
+// The same for digit Digit, as Known says: its pattern, or its average
+// where Known is -1.
+void AddDigit(const TPlacement& Place, const TDrawing& Drawing, std::int32_t Digit,
+              std::int8_t Known, TPixels Pixels, double* Dark)
+{
+    const TDigitBoundaries Boundaries = DigitBoundaries(Place, DigitStart(Digit));
+    if (Known >= 0)
+        AddPattern(Drawing, Boundaries, PatternAt(Digit, Known), Pixels, Dark);
+    else
+        AddAverage(Drawing, Boundaries, Digit, Pixels, Dark);
 }
 
 void AddGuards(const TPlacement& Place, TPixels Pixels, double* Dark)
 {
+    const TDrawing Left(Place, 0), Right(Place, SymbolModules - 1);
     for (const auto& [First, End] : GuardBars)
-        AddRun(Place, First, End, 1, Pixels, Dark);
+        AddRun(First < CentreModule ? Left : Right, Place.Boundary(First), Place.Boundary(End), 1,
+               Pixels, Dark);
 }
 
 // Which pattern each digit is: an index into LeftPatterns for the left half's,
@@ -299,17 +354,15 @@ constexpr TChoice NoneKnown = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 void AddSymbol(const TPlacement& Place, const TChoice& Choice, TPixels Pixels, double* Dark)
 {
     AddGuards(Place, Pixels, Dark);
+    const TDrawing Halves[2] = {{Place, 0}, {Place, SymbolModules - 1}};
     for (std::int32_t Digit = 0; Digit < DigitCount; ++Digit) {
+        const TDrawing& Drawing = Halves[Digit < HalfDigits ? 0 : 1];
         // A digit far from every pixel adds nothing.
-        const double Reach = TNormal::Reach * Place.Blur * Place.Module(DigitStart(Digit)) + 1;
+        const double Reach = TNormal::Reach * Place.Blur * Drawing.Module + 1;
         if (Place.Boundary(DigitStart(Digit) + DigitModules) + Reach < Pixels.First ||
             Place.Boundary(DigitStart(Digit)) - Reach > Pixels.End)
             continue;
-        const auto Known = Choice[static_cast<std::size_t>(Digit)];
-        if (Known >= 0)
-            AddPattern(Place, DigitStart(Digit), PatternAt(Digit, Known), Pixels, Dark);
-        else
-            AddAverage(Place, Digit, Pixels, Dark);
+        AddDigit(Place, Drawing, Digit, Choice[static_cast<std::size_t>(Digit)], Pixels, Dark);
     }
 }
 
@@ -459,10 +512,8 @@ class TModel {
         FByDigit.assign(N * DigitCount, 0);
         for (std::int32_t Digit = 0; Digit < DigitCount; ++Digit) {
             double* const Own = &FByDigit[N * static_cast<std::size_t>(Digit)];
-            if (const auto Choice = Known[static_cast<std::size_t>(Digit)]; Choice >= 0)
-                AddPattern(Place, DigitStart(Digit), PatternAt(Digit, Choice), FWhole, Own);
-            else
-                AddAverage(Place, Digit, FWhole, Own);
+            AddDigit(Place, TDrawing(Place, DigitStart(Digit)), Digit,
+                     Known[static_cast<std::size_t>(Digit)], FWhole, Own);
             for (std::size_t I = 0; I < N; ++I)
                 FDark[I] += Own[I];
         }
@@ -727,12 +778,10 @@ class TModel {
     static std::size_t SetPatterns(const TPlacement& Place, std::int32_t Digit, std::int32_t Start,
                                    TPixels Pixels, std::int32_t Count, std::vector<double>& Dark)
     {
-        const double Module = Place.Module(Start);
-        const double Blur = Place.Blur * Module, Spread = Place.Spread * Module / 2;
+        const TDrawing Drawing(Place, Start);
+        const double Blur = Drawing.Blur, Spread = Drawing.Spread;
         const TBarEnds& Used = Digit < HalfDigits ? LeftBarEnds : RightBarEnds;
-        std::array<double, DigitModules + 1> Boundaries{};
-        for (std::int32_t K = 0; K <= DigitModules; ++K)
-            Boundaries[static_cast<std::size_t>(K)] = Place.Boundary(Start + K);
+        const TDigitBoundaries Boundaries = DigitBoundaries(Place, Start);
         const auto N = static_cast<std::size_t>(Pixels.Count());
         std::array<double, DigitModules + 1> Begun{}, Ended{};
         for (std::size_t I = 0; I < N; ++I) {
