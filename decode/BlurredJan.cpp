@@ -849,8 +849,10 @@ class TModel {
     std::vector<double> FDark, FMiss, FOwn, FBefore, FByDigit;
     std::vector<double> FAdded; // of the digit before, [pixel][pattern]: see Costs
     TPixels FWhole;
+    // Left as it comes: Costs sets every cost a half's choice reads before
+    // it is read.
     std::array<std::array<std::array<double, LeftPatternCount>, LeftPatternCount>, DigitsPerHalf>
-        FCost{};
+        FCost;
 };
 
 // The first digit the left half's parities name, or '\0' where they name
