@@ -522,7 +522,7 @@ class TJanAttempt {
         const float Right = FRow.RunEnd(FFirst + FLayout.Runs - 1);
         const float Quiet = FLayout.QuietZone;
         FitModules(Left, Right);
-        const float QuietZone = Quiet * ModuleAt(0);
+        const float QuietZone = Quiet * FirstModule();
         const bool QuietBefore = FRow.RunWidth(FFirst - 1) >= QuietZone;
         if (!QuietBefore && !(Trace.Kept() && Left < QuietZone))
             return false;
@@ -680,13 +680,17 @@ class TJanAttempt {
         const float Determinant = U1 * U2 * (X1 - X2);
         FA = (X1 * -U2 * X2 + U1 * X1 * X2) / Determinant;
         FC = (U1 * X2 - U2 * X1) / Determinant;
-        const float Ends = ModuleAt(U2) / ModuleAt(0);
-        if (!(FC * U2 > -1) || !(Ends >= MinEndModules && Ends <= 1 / MinEndModules) ||
-            !(ModuleAt(0) > 0)) {
+        // The first module is A, the last A / (C U2 + 1) squared: their ratio
+        // lies within MinEndModules where C U2 + 1 lies within its square
+        // root, which keeps it positive too.
+        const float EndsRoot = FC * U2 + 1;
+        if (!(EndsRoot >= MinStartModule && EndsRoot <= 1 / MinStartModule) || !(FA > 0)) {
             FA = X2 / U2;
             FC = 0;
         }
     }
+    // ModuleAt(0), once the modules are fitted.
+    float FirstModule() const { return FA; }
     float ModuleAt(float U) const
     {
         const float Denominator = FC * U + 1;
