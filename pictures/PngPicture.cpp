@@ -19,6 +19,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // How a plain PNG's pixels are held: a gray level, an index into its palette,
@@ -340,6 +344,105 @@ template <std::size_t Channels>
         }
 }
 
+#if defined(__SSE2__)
+// The Channels bytes (3 or 4) of the pixel at At, in 16-bit lanes; the lanes
+// past them 0. Three bytes are put together in a register: stored into four
+// and loaded back, they would wait on the stores.
+template <std::size_t Channels> __m128i LoadPixel(const std::uint8_t* At)
+{
+    std::uint32_t Bytes = 0;
+    if constexpr (Channels == 4) {
+        std::memcpy(&Bytes, At, 4);
+    } else {
+        std::uint16_t Low = 0;
+        std::memcpy(&Low, At, 2);
+        Bytes = Low | static_cast<std::uint32_t>(At[2]) << 16;
+    }
+    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(Bytes)), _mm_setzero_si128());
+}
+
+// Stores the first Channels lanes of Pixel, each 0..255, as bytes at At, and
+// nothing past them.
+template <std::size_t Channels> void StorePixel(std::uint8_t* At, __m128i Pixel)
+{
+    const auto Bytes =
+        static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(Pixel, Pixel)));
+    std::memcpy(At, &Bytes, Channels);
+}
+
+inline __m128i Magnitude(__m128i Value)
+{
+    return _mm_max_epi16(Value, _mm_sub_epi16(_mm_setzero_si128(), Value));
+}
+
+// Filtered plus PaethPredictor(Left, Above, AboveLeft), lane by lane, modulo
+// 256: lanes of 0..255 in, the same out. The same choice as PaethPredictor's,
+// ties included, without a branch.
+inline __m128i AddPaeth(__m128i Filtered, __m128i Left, __m128i Above, __m128i AboveLeft)
+{
+    const __m128i FromLeft = _mm_sub_epi16(Left, AboveLeft);
+    const __m128i FromAbove = _mm_sub_epi16(Above, AboveLeft);
+    const __m128i ToLeft = Magnitude(FromAbove);
+    const __m128i ToAbove = Magnitude(FromLeft);
+    const __m128i ToAboveLeft = Magnitude(_mm_add_epi16(FromLeft, FromAbove));
+    const __m128i AboveLeftNearer = _mm_cmpgt_epi16(ToAbove, ToAboveLeft);
+    const __m128i Nearer =
+        _mm_xor_si128(Above, _mm_and_si128(_mm_xor_si128(Above, AboveLeft), AboveLeftNearer));
+    const __m128i LeftFarther = _mm_cmpgt_epi16(ToLeft, _mm_min_epi16(ToAbove, ToAboveLeft));
+    const __m128i Predicted =
+        _mm_xor_si128(Left, _mm_and_si128(_mm_xor_si128(Left, Nearer), LeftFarther));
+    // Byte by byte: the lanes' high bytes stay 0, carrying nothing.
+    return _mm_add_epi8(Filtered, Predicted);
+}
+
+// UnfilterPaeth for pixels of 3 or 4 bytes, a whole pixel at a time. The
+// first pixel needs no case of its own: with 0 left and above left of it,
+// the predictor is the byte above.
+template <std::size_t Channels>
+[[gnu::noinline]] void UnfilterPaethPixels(const std::uint8_t* In, const std::uint8_t* Above,
+                                           std::uint8_t* Out, std::size_t Stride)
+{
+    __m128i Left = _mm_setzero_si128(), AboveLeft = _mm_setzero_si128();
+    for (std::size_t X = 0; X + Channels <= Stride; X += Channels) {
+        const __m128i Up = LoadPixel<Channels>(Above + X);
+        Left = AddPaeth(LoadPixel<Channels>(In + X), Left, Up, AboveLeft);
+        StorePixel<Channels>(Out + X, Left);
+        AboveLeft = Up;
+    }
+}
+
+// UnfilterPaethPair for pixels of 3 or 4 bytes, the two rows' pixels side
+// by side in one register: lanes 0..3 the upper row's pixel X, lanes 4..7
+// the lower row's pixel a pixel behind, which waits for the upper row's
+// pixels above it and above left of it. The lower row's pixel before its
+// first is 0, as nothing left of a row is: a filtered 0 gives it.
+template <std::size_t Channels>
+[[gnu::noinline]] void UnfilterPaethPixelPairs(const std::uint8_t* In, const std::uint8_t* InBelow,
+                                               const std::uint8_t* Above, std::uint8_t* Out,
+                                               std::uint8_t* OutBelow, std::size_t Stride)
+{
+    __m128i Done = _mm_setzero_si128(), AboveLeft = _mm_setzero_si128();
+    const auto Step = [&](__m128i Filtered, __m128i Up) {
+        const __m128i AboveDone = _mm_unpacklo_epi64(Up, Done);
+        Done = AddPaeth(Filtered, Done, AboveDone, AboveLeft);
+        AboveLeft = AboveDone;
+    };
+    Step(LoadPixel<Channels>(In), LoadPixel<Channels>(Above));
+    StorePixel<Channels>(Out, Done);
+    for (std::size_t X = Channels; X + Channels <= Stride; X += Channels) {
+        Step(_mm_unpacklo_epi64(LoadPixel<Channels>(In + X),
+                                LoadPixel<Channels>(InBelow + X - Channels)),
+             LoadPixel<Channels>(Above + X));
+        StorePixel<Channels>(Out + X, Done);
+        StorePixel<Channels>(OutBelow + X - Channels, _mm_srli_si128(Done, 8));
+    }
+    // The lower row's last pixel alone; the upper lanes are left unstored.
+    Step(_mm_unpacklo_epi64(_mm_setzero_si128(), LoadPixel<Channels>(InBelow + Stride - Channels)),
+         _mm_setzero_si128());
+    StorePixel<Channels>(OutBelow + Stride - Channels, _mm_srli_si128(Done, 8));
+}
+#endif
+
 // Undoes the Paeth filter of one row, or of two with InBelow, by the number
 // of bytes a pixel.
 void UnfilterPaethRows(std::size_t Channels, const std::uint8_t* In, const std::uint8_t* InBelow,
@@ -347,6 +450,15 @@ void UnfilterPaethRows(std::size_t Channels, const std::uint8_t* In, const std::
                        std::size_t Stride)
 {
     const auto Rows = [&]<std::size_t Bytes>() {
+#if defined(__SSE2__)
+        if constexpr (Bytes >= 3) {
+            if (InBelow)
+                UnfilterPaethPixelPairs<Bytes>(In, InBelow, Above, Out, OutBelow, Stride);
+            else
+                UnfilterPaethPixels<Bytes>(In, Above, Out, Stride);
+            return;
+        }
+#endif
         if (InBelow)
             UnfilterPaethPair<Bytes>(In, InBelow, Above, Out, OutBelow, Stride);
         else

@@ -32,6 +32,9 @@ struct TPngLayout {
     // Each row's filter in turn (None, Sub, Up, Average, Paeth: N S U A P);
     // null: as Filter lets libpng choose.
     const char* RowFilters = nullptr;
+    // Samples of five levels, scattered, not a spread: Paeth's distances
+    // are often equal, and its choice on each kind of tie shows.
+    bool FewLevels = false;
 };
 
 constexpr int Width = 29, Height = 7;
@@ -66,7 +69,8 @@ bool WritePng(const std::string& Path, const TPngLayout& Layout)
     const int Top = (1 << std::min(Layout.Depth, 8)) - 1;
     for (int Y = 0; Y < Height; ++Y)
         for (int S = 0; S < Samples; ++S) {
-            const int Value = (S * 7 + Y * 13) % (Top + 1);
+            const int Value = Layout.FewLevels ? (S * S * 3 + S * Y + Y * 5) % 5 * 51
+                                               : (S * 7 + Y * 13) % (Top + 1);
             png_byte* Row = &Pixels[Stride * Y];
             if (Layout.Depth >= 8)
                 for (int B = 0; B < BytesPerSample; ++B)
@@ -188,6 +192,12 @@ TEST(PlainPng, PixelsAreThoseOfQtsReader)
         // another filter and before one (RowFilters).
         {"gray-paeth-pairs", 8, PNG_COLOR_TYPE_GRAY, false, 0, false, 0, PNG_ALL_FILTERS, 0, false,
          "PPUPPPA"},
+        // Pixels of 3 and 4 bytes whose Paeth distances often tie, the
+        // rows in pairs and one alone.
+        {"rgb-paeth-ties", 8, PNG_COLOR_TYPE_RGB, false, 0, false, 0, PNG_FILTER_PAETH, 0, false,
+         nullptr, true},
+        {"rgba-paeth-ties", 8, PNG_COLOR_TYPE_RGB_ALPHA, false, 0, false, 0, PNG_FILTER_PAETH, 0,
+         false, nullptr, true},
         // Image data in many chunks, and a chunk after it.
         {"rgb-data-in-pieces", 8, PNG_COLOR_TYPE_RGB, false, 0, false, 0, 0, 64},
         {"palette-text-after", 8, PNG_COLOR_TYPE_PALETTE, false, 256, false, 0, 0, 0, true},
