@@ -441,6 +441,54 @@ template <std::size_t Channels>
          _mm_setzero_si128());
     StorePixel<Channels>(OutBelow + Stride - Channels, _mm_srli_si128(Done, 8));
 }
+
+// How many Paeth rows of one byte a pixel UnfilterPaethWave takes at once,
+// one a lane of 16 bits.
+constexpr std::size_t WaveRows = 8;
+// Fewer rows than these go faster in pairs.
+constexpr std::size_t MinWaveRows = 4;
+
+// The bytes at At, At + Pitch, At + 2 * Pitch and on, one a 16-bit lane.
+template <int... Lanes>
+__m128i GatherLanes(const std::uint8_t* At, std::size_t Pitch, std::integer_sequence<int, Lanes...>)
+{
+    __m128i Rows = _mm_setzero_si128();
+    ((Rows = _mm_insert_epi16(Rows, At[Lanes * Pitch], Lanes)), ...);
+    return Rows;
+}
+
+// Stores each lane's low byte where GatherLanes reads it.
+template <int... Lanes>
+void ScatterLanes(__m128i Rows, std::uint8_t* At, std::size_t Pitch,
+                  std::integer_sequence<int, Lanes...>)
+{
+    ((At[Lanes * Pitch] = static_cast<std::uint8_t>(_mm_extract_epi16(Rows, Lanes))), ...);
+}
+
+// Undoes the Paeth filter of Rows (1..WaveRows) rows of one byte a pixel, one
+// under the other, in place in Wave: row R's Stride bytes at R * (Stride + 2
+// * WaveRows) + WaveRows, with WaveRows bytes of 0 either side, and WaveRows
+// rows in all; Above the row above the first. Each row is a lane, a byte
+// behind the row above it: the bytes above it and above left of it are the
+// lane above's last two, lane 0's those of Above. Before its first byte, a
+// lane's filtered bytes of 0 keep it at 0, as nothing left of a row is; past
+// its last, what it works out is left in the padding. The lanes past Rows
+// work on rows of 0 and are never read.
+[[gnu::noinline]] void UnfilterPaethWave(std::uint8_t* Wave, const std::uint8_t* Above,
+                                         std::size_t Rows, std::size_t Stride)
+{
+    constexpr auto Lanes = std::make_integer_sequence<int, WaveRows>();
+    // Lane R's byte of step T is at Diagonal + T + R * (Pitch - 1).
+    const std::size_t Pitch = Stride + 2 * WaveRows;
+    std::uint8_t* const Diagonal = Wave + WaveRows;
+    __m128i Done = _mm_setzero_si128(), AboveLeft = _mm_setzero_si128();
+    for (std::size_t T = 0; T + 1 < Stride + Rows; ++T) {
+        const __m128i Up = _mm_insert_epi16(_mm_slli_si128(Done, 2), T < Stride ? Above[T] : 0, 0);
+        Done = AddPaeth(GatherLanes(Diagonal + T, Pitch - 1, Lanes), Done, Up, AboveLeft);
+        ScatterLanes(Done, Diagonal + T, Pitch - 1, Lanes);
+        AboveLeft = Up;
+    }
+}
 #endif
 
 // Undoes the Paeth filter of one row, or of two with InBelow, by the number
@@ -492,7 +540,7 @@ void UnfilterPaethRows(std::size_t Channels, const std::uint8_t* In, const std::
 // a filter that is none of PNG's.
 bool Unfilter(TBytes& Pixels, std::size_t Height, std::size_t Stride, std::size_t Channels)
 {
-    std::vector<std::uint8_t> None(Stride, 0), Upper;
+    std::vector<std::uint8_t> None(Stride, 0), Upper, Wave;
     const std::size_t First = std::min(Channels, Stride);
     for (std::size_t Y = 0; Y < Height; ++Y) {
         const std::uint8_t Filter = Pixels[Y * (Stride + 1)];
@@ -500,6 +548,26 @@ bool Unfilter(TBytes& Pixels, std::size_t Height, std::size_t Stride, std::size_
         std::uint8_t* Out = &Pixels[Y * Stride];
         const std::uint8_t* Above = Y > 0 ? &Pixels[(Y - 1) * Stride] : None.data();
         const auto Byte = [](int Value) { return static_cast<std::uint8_t>(Value); };
+#if defined(__SSE2__)
+        std::size_t PaethRows = 0;
+        while (Channels == 1 && PaethRows < WaveRows && Y + PaethRows < Height &&
+               Pixels[(Y + PaethRows) * (Stride + 1)] == 4)
+            ++PaethRows;
+        if (PaethRows >= MinWaveRows) {
+            // The rows' filtered bytes are copied out first: the rows'
+            // unfiltered bytes land where those of the rows below lie.
+            const std::size_t Pitch = Stride + 2 * WaveRows;
+            Wave.assign(WaveRows * Pitch, 0);
+            for (std::size_t R = 0; R < PaethRows; ++R)
+                std::memcpy(&Wave[R * Pitch + WaveRows], &Pixels[(Y + R) * (Stride + 1) + 1],
+                            Stride);
+            UnfilterPaethWave(Wave.data(), Above, PaethRows, Stride);
+            for (std::size_t R = 0; R < PaethRows; ++R)
+                std::memcpy(&Pixels[(Y + R) * Stride], &Wave[R * Pitch + WaveRows], Stride);
+            Y += PaethRows - 1;
+            continue;
+        }
+#endif
         if (Filter == 4 && Y + 1 < Height && Pixels[(Y + 1) * (Stride + 1)] == 4) {
             // The lower row's bytes land where the upper row's last ones
             // wait to be read: those are read from a copy.

@@ -29,8 +29,9 @@ struct TPngLayout {
     // The image data in chunks of at most this many bytes; 0: libpng's own.
     std::size_t DataChunk = 0;
     bool TextAfterData = false; // a text chunk after the image data
-    // Each row's filter in turn (None, Sub, Up, Average, Paeth: N S U A P);
-    // null: as Filter lets libpng choose.
+    // Each row's filter in turn (None, Sub, Up, Average, Paeth: N S U A P),
+    // as many rows as filters; null: Height rows, as Filter lets libpng
+    // choose.
     const char* RowFilters = nullptr;
     // Samples of five levels, scattered, not a spread: Paeth's distances
     // are often equal, and its choice on each kind of tie shows.
@@ -38,6 +39,11 @@ struct TPngLayout {
 };
 
 constexpr int Width = 29, Height = 7;
+
+int RowsOf(const TPngLayout& Layout)
+{
+    return Layout.RowFilters ? static_cast<int>(std::strlen(Layout.RowFilters)) : Height;
+}
 
 int Channels(int Colour)
 {
@@ -60,7 +66,7 @@ bool WritePng(const std::string& Path, const TPngLayout& Layout)
         return false;
     png_structp Png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop Info = png_create_info_struct(Png);
-    const int Samples = Width * Channels(Layout.Colour);
+    const int Samples = Width * Channels(Layout.Colour), Height = RowsOf(Layout);
     const int BytesPerSample = Layout.Depth == 16 ? 2 : 1;
     // Packed rows: sample S of row Y is a spread of values over the depth.
     std::vector<png_byte> Pixels(static_cast<std::size_t>(Height) *
@@ -192,6 +198,10 @@ TEST(PlainPng, PixelsAreThoseOfQtsReader)
         // another filter and before one (RowFilters).
         {"gray-paeth-pairs", 8, PNG_COLOR_TYPE_GRAY, false, 0, false, 0, PNG_ALL_FILTERS, 0, false,
          "PPUPPPA"},
+        // Runs of Paeth rows of one byte a pixel longer than are taken at
+        // once: 12 and 9 rows.
+        {"gray-paeth-runs", 8, PNG_COLOR_TYPE_GRAY, false, 0, false, 0, PNG_ALL_FILTERS, 0, false,
+         "PPPPPPPPPPPPUPPPPPPPPPA", true},
         // Pixels of 3 and 4 bytes whose Paeth distances often tie, the
         // rows in pairs and one alone.
         {"rgb-paeth-ties", 8, PNG_COLOR_TYPE_RGB, false, 0, false, 0, PNG_FILTER_PAETH, 0, false,
@@ -211,7 +221,7 @@ TEST(PlainPng, PixelsAreThoseOfQtsReader)
         TPictureSource Qt(File);
         ASSERT_EQ(Plain->Width(), Qt.Width());
         ASSERT_EQ(Plain->Height(), Qt.Height());
-        for (std::int32_t Y = 0; Y < Height; ++Y) {
+        for (std::int32_t Y = 0; Y < RowsOf(Case); ++Y) {
             const std::uint8_t* Row = Plain->Row(Y);
             const std::uint8_t* QtRow = Qt.Row(Y);
             EXPECT_EQ(std::vector(Row, Row + 3 * Width), std::vector(QtRow, QtRow + 3 * Width))
