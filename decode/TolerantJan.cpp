@@ -329,6 +329,8 @@ constexpr std::array<TLayout, 3> Layouts = {
     Lay(TSymbolKind::UpcE, {Guard(3), Left(6), Guard(6)}, 7, ShortQuietZoneModules),
 };
 static_assert(Layouts[0].Runs == JanRunCount && Layouts[0].Modules == 95);
+static_assert(std::ranges::is_sorted(Layouts, std::ranges::greater{}, &TLayout::Runs),
+              "the longest kind first");
 static_assert(Layouts[1].Runs == 43 && Layouts[1].Modules == 67);
 static_assert(Layouts[2].Runs == 33 && Layouts[2].Modules == 51);
 static_assert(Layouts[0].Groups[7].Start == 45 && Layouts[0].Groups[14].Start == 92);
@@ -821,11 +823,15 @@ void FindJanSymbols(const TEdgeRow& Row, std::vector<TRowSymbol>& Found, TRowTra
     constexpr std::int32_t BlockStarts = 64;
     static_assert(Layouts.size() <= 8, "a kind to a bit of a start's mark");
     std::array<std::uint8_t, BlockStarts> Marks;
-    const std::int32_t Runs = Row.RunCount();
+    if (WantedCount == 0)
+        return;
+    // The starts that leave room for the shortest kind wanted, the last
+    // listed: First + its runs is the right quiet zone's run.
+    const std::int32_t Ends = Row.RunCount() - Wanted[WantedCount - 1]->Runs;
     std::int32_t First = 1;
-    while (First < Runs) {
+    while (First < Ends) {
         const std::int32_t From = First;
-        const std::int32_t Count = std::min(BlockStarts, (Runs - From + 1) / 2);
+        const std::int32_t Count = std::min(BlockStarts, (Ends - From + 1) / 2);
         std::fill_n(Marks.begin(), Count, std::uint8_t{0});
         for (std::size_t Kind = 0; Kind < WantedCount; ++Kind)
             TJanAttempt::MarkStarts(Row, From, Count, *Wanted[Kind], Trace != nullptr,
