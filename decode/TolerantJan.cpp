@@ -42,8 +42,8 @@ constexpr float MinEndModules = 0.25f;
 // The perspective fit makes a symbol's first module k times its mean module
 // and its last 1 / k times, 1 / k squared of the first: kept within
 // MinEndModules of each other, k lies between the square root of
-// MinEndModules and its inverse. A start is told from its quiet zone before
-// any fit by those bounds.
+// MinEndModules and its inverse. The fit is held to those bounds, and a
+// start is told from its quiet zone before any fit by them.
 constexpr float MinStartModule = 0.5f;
 static_assert(MinStartModule * MinStartModule == MinEndModules);
 // Checks that turn an attempt away before its costlier tests are this much
@@ -213,9 +213,8 @@ TDigitMatch MatchDigit(const std::array<float, 4>& Widths, const std::array<floa
 
     // By widths: the nearest pattern (the first of equals) when no element
     // lies too far from it, it lies near enough and every other lies
-    // MinWidthMargin farther.
-    // Chosen by selects rather than branches: which pattern is nearest
-    // follows the noise.
+    // MinWidthMargin farther. Found by selects rather than branches: which
+    // pattern is nearest follows the noise.
     constexpr float None = std::numeric_limits<float>::infinity();
     float Nearest = None, RunnerUp = None;
     std::size_t NearestAt = N;
@@ -682,9 +681,10 @@ class TJanAttempt {
         const float Determinant = U1 * U2 * (X1 - X2);
         FA = (X1 * -U2 * X2 + U1 * X1 * X2) / Determinant;
         FC = (U1 * X2 - U2 * X1) / Determinant;
-        // The first module is A, the last A / (C U2 + 1) squared: their ratio
-        // lies within MinEndModules where C U2 + 1 lies within its square
-        // root, which keeps it positive too.
+        // The first module is A and the last A / (C U2 + 1) squared: their
+        // ratio lies between MinEndModules and its inverse where C U2 + 1
+        // lies between MinStartModule, its square root, and that one's
+        // inverse, which keeps it positive too.
         const float EndsRoot = FC * U2 + 1;
         if (!(EndsRoot >= MinStartModule && EndsRoot <= 1 / MinStartModule) || !(FA > 0)) {
             FA = X2 / U2;
