@@ -579,30 +579,25 @@ class TJanAttempt {
         return true;
     }
 
-    // Whether a symbol of Layout may begin with bar run First: most starts
-    // fail their quiet zone by far, told before any fit by the least and the
-    // most that any fit would ask for. With Traced, a start whose quiet zone
-    // the line's start may cut is tried too, for the trace.
-    static bool MayStart(const TEdgeRow& Row, std::int32_t First, const TLayout& Layout,
+    // Whether a symbol of Layout may begin with a left guard from Left, its
+    // last bar ending at Right, after a quiet zone QuietWidth wide: most
+    // starts fail their quiet zone by far, told before any fit by the least
+    // and the most that any fit would ask for. With Traced, a start whose
+    // quiet zone the line's start may cut is tried too, for the trace. No
+    // branch, so that starts are judged several at once.
+    static bool MayStart(float Left, float Right, float QuietWidth, const TLayout& Layout,
                          bool Traced)
     {
-        const float Left = Row.RunStart(First);
-        const float Right = Row.RunEnd(First + Layout.Runs - 1);
-        if (!(Right > Left))
-            return false;
         const float Quiet = Layout.QuietZone;
         const float Mean = (Right - Left) / Layout.Modules;
-        const bool MayBeQuiet =
-            Row.RunWidth(First - 1) * PreCheckRounding >= Quiet * MinStartModule * Mean;
-        const bool MayBeCut = Traced && Left < Quiet / MinStartModule * Mean * PreCheckRounding;
-        return MayBeQuiet || MayBeCut;
+        const bool MayBeQuiet = QuietWidth * PreCheckRounding >= Quiet * MinStartModule * Mean;
+        const bool MayBeCut = Traced & (Left < Quiet / MinStartModule * Mean * PreCheckRounding);
+        return (Right > Left) & (MayBeQuiet | MayBeCut);
     }
 
     // For Count starts from bar run From on, every second run, whether a
-    // symbol of Layout may begin there and its right quiet zone's run lie on
-    // the row, added to Marks as Mark: MayStart's answers, those with an edge
-    // before the start's quiet zone found alike without a branch, several at
-    // once.
+    // symbol of Layout may begin there (MayStart) and its right quiet zone's
+    // run lie on the row, added to Marks as Mark.
     static void MarkStarts(const TEdgeRow& Row, std::int32_t From, std::int32_t Count,
                            const TLayout& Layout, bool Traced, std::uint8_t Mark,
                            std::uint8_t* Marks)
@@ -613,22 +608,20 @@ class TJanAttempt {
         const std::int32_t Room =
             static_cast<std::int32_t>(Row.Edges.size()) - (Layout.Runs - 1) - From;
         const std::int32_t End = std::clamp((Room + 1) / 2, 0, Count);
+        const std::int32_t Last = Layout.Runs - 1;
+        // The row's first start, whose quiet zone begins the row, apart; the
+        // others read their edges straight.
         const std::int32_t Plain = std::min(From < 3 ? 1 : 0, End);
         for (std::int32_t Index = 0; Index < Plain; ++Index)
-            if (MayStart(Row, At(Index), Layout, Traced))
+            if (MayStart(Row.RunStart(At(Index)), Row.RunEnd(At(Index) + Last),
+                         Row.RunWidth(At(Index) - 1), Layout, Traced))
                 Marks[Index] |= Mark;
         const float* Edge = Row.Edges.data();
-        const float Quiet = Layout.QuietZone, Modules = Layout.Modules;
-        const std::int32_t Last = Layout.Runs - 1;
         for (std::int32_t Index = Plain; Index < End; ++Index) {
             const std::int32_t First = At(Index);
-            const float Left = Edge[First - 1], Right = Edge[First + Last];
-            const float QuietWidth = Left - Edge[First - 2];
-            const float Mean = (Right - Left) / Modules;
-            const bool MayBeQuiet = QuietWidth * PreCheckRounding >= Quiet * MinStartModule * Mean;
-            const bool MayBeCut =
-                Traced & (Left < Quiet / MinStartModule * Mean * PreCheckRounding);
-            const bool May = (Right > Left) & (MayBeQuiet | MayBeCut);
+            const float Left = Edge[First - 1];
+            const bool May =
+                MayStart(Left, Edge[First + Last], Left - Edge[First - 2], Layout, Traced);
             Marks[Index] |= static_cast<std::uint8_t>(May * Mark);
         }
     }

@@ -66,14 +66,14 @@ bool WritePng(const std::string& Path, const TPngLayout& Layout)
         return false;
     png_structp Png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop Info = png_create_info_struct(Png);
-    const int Samples = Width * Channels(Layout.Colour), Height = RowsOf(Layout);
+    const int Samples = Width * Channels(Layout.Colour), RowCount = RowsOf(Layout);
     const int BytesPerSample = Layout.Depth == 16 ? 2 : 1;
     // Packed rows: sample S of row Y is a spread of values over the depth.
-    std::vector<png_byte> Pixels(static_cast<std::size_t>(Height) *
+    std::vector<png_byte> Pixels(static_cast<std::size_t>(RowCount) *
                                  (Samples * BytesPerSample * 8 / std::min(Layout.Depth, 8) + 8));
-    const std::size_t Stride = Pixels.size() / Height;
+    const std::size_t Stride = Pixels.size() / RowCount;
     const int Top = (1 << std::min(Layout.Depth, 8)) - 1;
-    for (int Y = 0; Y < Height; ++Y)
+    for (int Y = 0; Y < RowCount; ++Y)
         for (int S = 0; S < Samples; ++S) {
             const int Value = Layout.FewLevels ? (S * S * 3 + S * Y + Y * 5) % 5 * 51
                                                : (S * 7 + Y * 13) % (Top + 1);
@@ -97,7 +97,7 @@ bool WritePng(const std::string& Path, const TPngLayout& Layout)
     if (Layout.DataChunk != 0)
         png_set_compression_buffer_size(Png, Layout.DataChunk);
 
-    png_set_IHDR(Png, Info, Width, Height, Layout.Depth, Layout.Colour,
+    png_set_IHDR(Png, Info, Width, RowCount, Layout.Depth, Layout.Colour,
                  Layout.Interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     std::vector<png_color> Palette;
@@ -119,13 +119,13 @@ bool WritePng(const std::string& Path, const TPngLayout& Layout)
     if (Layout.Gamma > 0)
         png_set_gAMA(Png, Info, Layout.Gamma);
     std::vector<png_bytep> Rows;
-    for (int Y = 0; Y < Height; ++Y)
+    for (int Y = 0; Y < RowCount; ++Y)
         Rows.push_back(&Pixels[Stride * Y]);
     png_write_info(Png, Info);
     if (Layout.Interlaced)
         png_set_interlace_handling(Png);
     if (Layout.RowFilters) {
-        for (int Y = 0; Y < Height; ++Y) {
+        for (int Y = 0; Y < RowCount; ++Y) {
             const std::string Names = "NSUAP";
             const int Filter[] = {PNG_FILTER_NONE, PNG_FILTER_SUB, PNG_FILTER_UP, PNG_FILTER_AVG,
                                   PNG_FILTER_PAETH};
