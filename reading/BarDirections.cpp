@@ -4,6 +4,10 @@
 #include <cmath>
 #include <numbers>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Tiles are this many pixels square: wide enough to hold a few of a small
@@ -34,6 +38,75 @@ constexpr double LeastPatchLength = 4;
 // A direction may cross bars when at least this many tiles of patches of
 // bars point within a step of it.
 constexpr std::int32_t LeastTiles = 3;
+
+// A tile's row's share of its tensor: at pixels Begin .. End - 1 of the row At,
+// the central differences along it and down (Below less Above), in whole
+// numbers of 32 bits: a tile's row holds 16 samples, each square below 2^17.
+struct TRowSums {
+    std::int32_t XX = 0, YY = 0, XY = 0, X = 0, Y = 0, Size = 0;
+};
+
+TRowSums SumsOf(const std::uint8_t* Above, const std::uint8_t* At, const std::uint8_t* Below,
+                std::int32_t Begin, std::int32_t End)
+{
+    TRowSums Sums;
+    for (std::int32_t X = Begin; X < End; ++X) {
+        const std::int32_t Gx = At[X + 1] - At[X - 1];
+        const std::int32_t Gy = Below[X] - Above[X];
+        Sums.XX += Gx * Gx;
+        Sums.YY += Gy * Gy;
+        Sums.XY += Gx * Gy;
+        Sums.X += Gx;
+        Sums.Y += Gy;
+        Sums.Size += std::abs(Gx) + std::abs(Gy);
+    }
+    return Sums;
+}
+
+// The same for a whole tile's row, Begin .. Begin + TileSize - 1, whose
+// neighbours along the row lie within it.
+TRowSums SumsOfWholeTile(const std::uint8_t* Above, const std::uint8_t* At,
+                         const std::uint8_t* Below, std::int32_t Begin)
+{
+#if defined(__SSE2__)
+    static_assert(TileSize == 16, "a tile's row is one register of bytes");
+    // Differences of bytes in 16 bits, eight at a time; each product pair
+    // summed into 32 bits (below 2^18), then the four lanes.
+    const __m128i Zero = _mm_setzero_si128(), Ones = _mm_set1_epi16(1);
+    const auto Load = [](const std::uint8_t* From) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(From));
+    };
+    const __m128i Before = Load(At + Begin - 1), After = Load(At + Begin + 1);
+    const __m128i Up = Load(Above + Begin), Down = Load(Below + Begin);
+    // The first eight pixels' and the last eight's.
+    const __m128i Gx0 =
+        _mm_sub_epi16(_mm_unpacklo_epi8(After, Zero), _mm_unpacklo_epi8(Before, Zero));
+    const __m128i Gx1 =
+        _mm_sub_epi16(_mm_unpackhi_epi8(After, Zero), _mm_unpackhi_epi8(Before, Zero));
+    const __m128i Gy0 = _mm_sub_epi16(_mm_unpacklo_epi8(Down, Zero), _mm_unpacklo_epi8(Up, Zero));
+    const __m128i Gy1 = _mm_sub_epi16(_mm_unpackhi_epi8(Down, Zero), _mm_unpackhi_epi8(Up, Zero));
+    const auto Abs = [&](__m128i Of) { return _mm_max_epi16(Of, _mm_sub_epi16(Zero, Of)); };
+    const auto Products = [&](__m128i A0, __m128i B0, __m128i A1, __m128i B1) {
+        return _mm_add_epi32(_mm_madd_epi16(A0, B0), _mm_madd_epi16(A1, B1));
+    };
+    const auto Total = [](__m128i Lanes) {
+        Lanes = _mm_add_epi32(Lanes, _mm_shuffle_epi32(Lanes, _MM_SHUFFLE(1, 0, 3, 2)));
+        Lanes = _mm_add_epi32(Lanes, _mm_shuffle_epi32(Lanes, _MM_SHUFFLE(2, 3, 0, 1)));
+        return static_cast<std::int32_t>(_mm_cvtsi128_si32(Lanes));
+    };
+    TRowSums Sums;
+    Sums.XX = Total(Products(Gx0, Gx0, Gx1, Gx1));
+    Sums.YY = Total(Products(Gy0, Gy0, Gy1, Gy1));
+    Sums.XY = Total(Products(Gx0, Gy0, Gx1, Gy1));
+    Sums.X = Total(Products(Gx0, Ones, Gx1, Ones));
+    Sums.Y = Total(Products(Gy0, Ones, Gy1, Ones));
+    Sums.Size = Total(
+        Products(_mm_add_epi16(Abs(Gx0), Abs(Gy0)), Ones, _mm_add_epi16(Abs(Gx1), Abs(Gy1)), Ones));
+    return Sums;
+#else
+    return SumsOf(Above, At, Below, Begin, Begin + TileSize);
+#endif
+}
 
 constexpr std::int8_t NoDirection = -1;
 
@@ -121,30 +194,20 @@ void TBarDirections::Measure(TRows& Rows, std::int32_t Width, std::int32_t Heigh
             Settle(Down);
             Down = Y / TileSize;
         }
-        // Tile by tile, at every pixel of the row, in whole numbers of 32
-        // bits: a tile's row holds 16 samples, each square below 2^17.
         for (std::size_t Across = 0; Across < Tiles.size(); ++Across) {
             const auto Begin = static_cast<std::int32_t>(Across) * TileSize + 1;
             const std::int32_t End = std::min(Begin + TileSize, Width - 1);
-            std::int32_t XX = 0, YY = 0, XY = 0, SumX = 0, SumY = 0, Size = 0;
-            for (std::int32_t X = Begin; X < End; ++X) {
-                const auto At = static_cast<std::size_t>(X);
-                const std::int32_t Gx = FAt[At + 1] - FAt[At - 1];
-                const std::int32_t Gy = FBelow[At] - FAbove[At];
-                XX += Gx * Gx;
-                YY += Gy * Gy;
-                XY += Gx * Gy;
-                SumX += Gx;
-                SumY += Gy;
-                Size += std::abs(Gx) + std::abs(Gy);
-            }
+            const TRowSums Sums =
+                End - Begin == TileSize
+                    ? SumsOfWholeTile(FAbove.data(), FAt.data(), FBelow.data(), Begin)
+                    : SumsOf(FAbove.data(), FAt.data(), FBelow.data(), Begin, End);
             TTensor& Tile = Tiles[Across];
-            Tile.XX += XX;
-            Tile.YY += YY;
-            Tile.XY += XY;
-            Tile.X += SumX;
-            Tile.Y += SumY;
-            Tile.Size += Size;
+            Tile.XX += Sums.XX;
+            Tile.YY += Sums.YY;
+            Tile.XY += Sums.XY;
+            Tile.X += Sums.X;
+            Tile.Y += Sums.Y;
+            Tile.Size += Sums.Size;
             Tile.Samples += std::max(End - Begin, 0);
         }
     }
