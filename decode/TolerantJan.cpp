@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -90,11 +92,21 @@ constexpr std::array<float, 4> WidthsOf(std::int32_t Value)
             static_cast<float>(Value / 10 % 10), static_cast<float>(Value % 10)};
 }
 
-// A set of patterns, and the same held element by element, so that a digit's
-// widths are measured against every pattern in one pass.
+// Four lanes of floats, and the masks their comparisons give: patterns are
+// judged four at a time.
+using TLanes = float __attribute__((vector_size(16)));
+using TLaneMask = std::int32_t __attribute__((vector_size(16)));
+constexpr std::size_t LaneCount = 4;
+
+// A set of patterns, and the same held element by element in blocks of
+// LaneCount, so that a digit's widths are measured against every pattern in
+// one pass; the lanes past the last pattern hold a pattern no digit comes
+// near.
 template <std::size_t N> struct TDigitSet {
+    static constexpr std::size_t Blocks = (N + LaneCount - 1) / LaneCount;
+    static constexpr std::size_t Lanes = Blocks * LaneCount;
     std::array<TDigitPattern, N> Patterns{};
-    std::array<std::array<float, N>, 4> Elements{}; // [element][pattern], in modules
+    std::array<std::array<float, Lanes>, 4> Elements{}; // [element][pattern], in modules
     // The width of a pattern's bars: [0] where a digit begins with a space,
     // [1] where it begins with a bar.
     std::array<std::array<float, N>, 2> Bars{};
@@ -102,11 +114,17 @@ template <std::size_t N> struct TDigitSet {
     std::array<std::int8_t, N> Twins{};
 };
 
+// An element's width in the lanes past a set's last pattern: far beyond any
+// that a digit's widths, scaled to its seven modules, can come near.
+constexpr float NoPatternModules = 1e4f;
+
 template <std::size_t N>
 constexpr TDigitSet<N> DigitSet(const std::array<TDigitPattern, N>& Patterns)
 {
     TDigitSet<N> Set;
     Set.Patterns = Patterns;
+    for (auto& Element : Set.Elements)
+        Element.fill(NoPatternModules);
     for (std::size_t P = 0; P < N; ++P) {
         const auto& Widths = Patterns[P].Widths;
         for (std::size_t I = 0; I < 4; ++I)
@@ -149,40 +167,57 @@ struct TDigitMatch {
     float Distance = std::numeric_limits<float>::infinity();
 };
 
-// How a digit's widths lie from one pattern.
+// How a digit's widths lie from each pattern of a set.
 template <std::size_t N> struct TDeviations {
-    // By the two edge-to-similar-edge distances: whether both lie less than
-    // MaxPairDeviation from the pattern's.
-    std::array<bool, N> PairsFit;
+    // By the two edge-to-similar-edge distances: bit P set where both lie less
+    // than MaxPairDeviation from pattern P's.
+    std::uint32_t PairsFit = 0;
     // By the four widths with the ink spread taken off: the sum of their
     // deviations, and the largest.
-    std::array<float, N> Distance, Worst;
+    std::array<float, TDigitSet<N>::Lanes> Distance, Worst;
 };
 
 template <std::size_t N>
 TDeviations<N> Deviations(const std::array<float, 4>& Widths, const std::array<float, 4>& Corrected,
                           const TDigitSet<N>& Set)
 {
+    static_assert(TDigitSet<N>::Lanes <= 32, "a pattern to a bit of the pairs' mask");
     const float Scale = DigitModules / (Widths[0] + Widths[1] + Widths[2] + Widths[3]);
     const float First = (Widths[0] + Widths[1]) * Scale, Second = (Widths[1] + Widths[2]) * Scale;
     const float CorrectedScale =
         DigitModules / (Corrected[0] + Corrected[1] + Corrected[2] + Corrected[3]);
-    const auto& [E0, E1, E2, E3] = Set.Elements;
+    std::array<float, 4> Scaled{};
+    for (std::size_t I = 0; I < 4; ++I)
+        Scaled[I] = Corrected[I] * CorrectedScale;
+    const auto Load = [](const float* From) {
+        TLanes Lanes;
+        std::memcpy(&Lanes, From, sizeof Lanes);
+        return Lanes;
+    };
+    // The sign bit cleared; each lane's pairs' fit as its own bit of the mask.
+    const auto Abs = [](TLanes Of) {
+        return std::bit_cast<TLanes>(std::bit_cast<TLaneMask>(Of) & 0x7fffffff);
+    };
+    const TLaneMask LaneBits = {1, 2, 4, 8};
+    TLaneMask Fitting = {};
     TDeviations<N> Of;
-    // Pattern by pattern alike, with no branch, so that the compiler takes
-    // several patterns at once.
-    for (std::size_t P = 0; P < N; ++P) {
-        Of.PairsFit[P] = !(std::fabs(First - E0[P] - E1[P]) >= MaxPairDeviation) &
-                         !(std::fabs(Second - E1[P] - E2[P]) >= MaxPairDeviation);
-        float Distance = 0, Worst = 0;
+    for (std::size_t Block = 0; Block < TDigitSet<N>::Blocks; ++Block) {
+        const std::size_t At = Block * LaneCount;
+        const TLanes E0 = Load(&Set.Elements[0][At]), E1 = Load(&Set.Elements[1][At]);
+        const TLanes E2 = Load(&Set.Elements[2][At]);
+        const TLaneMask Fits = ~(Abs(First - E0 - E1) >= MaxPairDeviation) &
+                               ~(Abs(Second - E1 - E2) >= MaxPairDeviation);
+        Fitting |= Fits & (LaneBits << static_cast<std::int32_t>(At));
+        TLanes Distance = {}, Worst = {};
         for (std::size_t I = 0; I < 4; ++I) {
-            const float Deviation = std::fabs(Corrected[I] * CorrectedScale - Set.Elements[I][P]);
+            const TLanes Deviation = Abs(Scaled[I] - Load(&Set.Elements[I][At]));
             Distance += Deviation;
-            Worst = std::max(Worst, Deviation);
+            Worst = Worst < Deviation ? Deviation : Worst;
         }
-        Of.Distance[P] = Distance;
-        Of.Worst[P] = Worst;
+        std::memcpy(&Of.Distance[At], &Distance, sizeof Distance);
+        std::memcpy(&Of.Worst[At], &Worst, sizeof Worst);
     }
+    Of.PairsFit = static_cast<std::uint32_t>(Fitting[0] | Fitting[1] | Fitting[2] | Fitting[3]);
     return Of;
 }
 
@@ -206,29 +241,37 @@ TDigitMatch MatchDigit(const std::array<float, 4>& Widths, const std::array<floa
     // By pairs: of the patterns whose distances fit, the one whose bars lie
     // nearest (the first of equals); only twins fit together.
     std::int32_t ByPairs = -1;
-    for (std::size_t P = 0; P < N; ++P)
-        if (Of.PairsFit[P] &&
-            (ByPairs < 0 || BarsMiss(P) < BarsMiss(static_cast<std::size_t>(ByPairs))))
+    for (std::uint32_t Fit = Of.PairsFit; Fit != 0; Fit &= Fit - 1) {
+        const auto P = static_cast<std::size_t>(std::countr_zero(Fit));
+        if (ByPairs < 0 || BarsMiss(P) < BarsMiss(static_cast<std::size_t>(ByPairs)))
             ByPairs = static_cast<std::int32_t>(P);
+    }
 
     // By widths: the nearest pattern (the first of equals) when no element
     // lies too far from it, it lies near enough and every other lies
-    // MinWidthMargin farther. Found by selects rather than branches: which
-    // pattern is nearest follows the noise.
-    constexpr float None = std::numeric_limits<float>::infinity();
-    float Nearest = None, RunnerUp = None;
-    std::size_t NearestAt = N;
-    for (std::size_t P = 0; P < N; ++P) {
-        const float Distance = Of.Distance[P];
-        const bool Nearer = Distance < Nearest;
-        RunnerUp = Nearer ? Nearest : std::min(RunnerUp, Distance);
-        NearestAt = Nearer ? P : NearestAt;
-        Nearest = Nearer ? Distance : Nearest;
-    }
+    // MinWidthMargin farther: the least distance, the first pattern at it, and
+    // the least of the others'.
+    // The lanes past the last pattern lie too far to be the least.
+    const auto Least = [](const auto& Distances) {
+        TLanes Lanes;
+        std::memcpy(&Lanes, Distances.data(), sizeof Lanes);
+        for (std::size_t At = LaneCount; At < Distances.size(); At += LaneCount) {
+            TLanes Next;
+            std::memcpy(&Next, &Distances[At], sizeof Next);
+            Lanes = Next < Lanes ? Next : Lanes;
+        }
+        return std::min(std::min(Lanes[0], Lanes[1]), std::min(Lanes[2], Lanes[3]));
+    };
+    auto Distances = Of.Distance;
+    const float Nearest = Least(Distances);
+    const auto NearestAt = static_cast<std::size_t>(
+        std::find(Distances.begin(), Distances.end(), Nearest) - Distances.begin());
+    Distances[NearestAt] = std::numeric_limits<float>::infinity();
+    const float RunnerUp = Least(Distances);
     TDigitMatch Match;
     Match.Distance = Nearest;
-    if (NearestAt < N && Of.Worst[NearestAt] <= MaxElementDeviation &&
-        !(Nearest > MaxWidthDistance) && !(RunnerUp - Nearest < MinWidthMargin))
+    if (Of.Worst[NearestAt] <= MaxElementDeviation && !(Nearest > MaxWidthDistance) &&
+        !(RunnerUp - Nearest < MinWidthMargin))
         Match.Pattern = &Set.Patterns[NearestAt];
 
     if (ByPairs >= 0) {
