@@ -65,19 +65,30 @@ constexpr std::int64_t AngledLinesPerSelection = 24;
 constexpr std::array<std::int32_t, 4> NearAngles = {-10, -5, 5, 10};
 constexpr double AngledLineSpacing = 48;
 
+// How far apart about Count of the lines First .. Last lie, evenly spread:
+// whole pixels, rounded down, from two on, which reads up to half as many
+// lines again; below two, no less than one but never rounded down to it,
+// which would read up to twice Count lines, neighbours that read nearly
+// alike.
+double LineSpacing(std::int64_t First, std::int64_t Last, std::int64_t Count)
+{
+    const double Spacing = static_cast<double>(Last - First + 1) / static_cast<double>(Count);
+    return Spacing >= 2 ? std::floor(Spacing) : std::max(Spacing, 1.0);
+}
+
 // Visits First .. Last (inclusive) from Middle outward, before and after in
-// turn, about Count of them evenly spaced, until Visit returns true; of those,
-// only the ones at the places Take(Place) chooses, counted outward (0 for
-// Middle, 1 for the distance next to it, and so on).
+// turn, about Count of them evenly spaced (LineSpacing), until Visit returns
+// true; of those, only the ones at the places Take(Place) chooses, counted
+// outward (0 for Middle, 1 for the distance next to it, and so on).
 template <typename TTake, typename TVisit>
 bool FromMiddleOutward(std::int64_t First, std::int64_t Last, std::int64_t Middle,
                        std::int64_t Count, TTake Take, TVisit Visit)
 {
-    const std::int64_t Step = std::max<std::int64_t>(1, (Last - First + 1) / Count);
+    const double Spacing = LineSpacing(First, Last, Count);
     if (Take(0) && Visit(static_cast<std::int32_t>(Middle)))
         return true;
     for (std::int64_t Place = 1;; ++Place) {
-        const std::int64_t Distance = Place * Step;
+        const std::int64_t Distance = std::llround(static_cast<double>(Place) * Spacing);
         const bool BeforeIn = Middle - Distance >= First, AfterIn = Middle + Distance <= Last;
         if (!BeforeIn && !AfterIn)
             return false;
@@ -483,9 +494,15 @@ const TTolerantReader::TCandidate* TTolerantReader::Search(const TLineSource& Li
 {
     ForgetCandidates();
     const TCandidate* Best = nullptr;
+    // Each line is read once, until the candidates are forgotten.
+    FLinesRead.assign(static_cast<std::size_t>(Lines.Last - Lines.First + 1), false);
     const auto Read = [&](std::int32_t Line) {
-        if (ReadLine(Lines, Line, Kinds) && !Options.All)
-            Best = Confirmed(Needed, Lines.Centre);
+        const auto At = static_cast<std::size_t>(Line - Lines.First);
+        if (!FLinesRead[At]) {
+            FLinesRead[At] = true;
+            if (ReadLine(Lines, Line, Kinds) && !Options.All)
+                Best = Confirmed(Needed, Lines.Centre);
+        }
         return Best != nullptr;
     };
     const auto Every = [](std::int64_t) { return true; };
@@ -501,6 +518,19 @@ const TTolerantReader::TCandidate* TTolerantReader::Search(const TLineSource& Li
         FromMiddleOutward(Lines.First, Lines.Last, Lines.Middle, Lines.Count, Every, Read);
     } else {
         FromMiddleOutward(Lines.First, Lines.Last, Lines.Middle, Lines.Count, Sampled, Read);
+        // A text that too few lines of the sample read has the lines beside
+        // them read first: a symbol that few lines cross (its bars cut short
+        // by the picture's edge, or hardly longer than the sampled lines lie
+        // apart) then counts without the lines around it all read.
+        FBeside.clear();
+        for (const auto& Candidate : Candidates())
+            if (Candidate.Lines.size() < Needed)
+                for (const std::int32_t Line : Candidate.Lines)
+                    for (const std::int32_t Beside : {Line - 1, Line + 1})
+                        if (Beside >= Lines.First && Beside <= Lines.Last)
+                            FBeside.push_back(Beside);
+        for (const std::int32_t Line : FBeside)
+            Read(Line);
         bool Settled = EveryOneCounts(), Forgotten = false;
         if (Settled) {
             // Lines between those sampled may read other texts at the same
@@ -517,8 +547,10 @@ const TTolerantReader::TCandidate* TTolerantReader::Search(const TLineSource& Li
                     Read(Line);
             Settled = EveryOneCounts();
             Forgotten = !Settled;
-            if (Forgotten)
+            if (Forgotten) {
                 ForgetCandidates();
+                FLinesRead.assign(FLinesRead.size(), false);
+            }
         }
         if (!Settled && (Forgotten || Candidates().empty())) {
             FromMiddleOutward(Lines.First, Lines.Last, Lines.Middle, Lines.Count,

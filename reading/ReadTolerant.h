@@ -221,6 +221,8 @@ class TTolerantReader {
     bool FRowsHeld = false;
     std::vector<TRect> FPlaces;
     std::vector<std::pair<std::int64_t, std::int64_t>> FBands; // of lines, first to last
+    std::vector<std::int32_t> FBeside;
+    std::vector<bool> FLinesRead; // of the search under way, from its first line
     // The candidates of the search under way are the first FCandidateCount;
     // those after them keep their storage for the next.
     std::vector<TCandidate> FCandidates;

@@ -369,6 +369,35 @@ TEST(ReadTolerant, SeveralSymbols)
     EXPECT_TRUE(Reader.Read(Pair.Rows(), Pair.Whole(), TSymbology::Jan).Symbols.empty());
 }
 
+TEST(ReadTolerant, ASymbolFewRowsReadReadsBesideOthersAndEachRowCountsOnce)
+{
+    // Reading every symbol of a picture 200 rows high, whose rows are read a
+    // pixel and a half apart: a symbol at the top read on every row; below
+    // it, two that read only on a few rows, their check digits failing on
+    // the rest (as where a smudge or the picture's edge leaves little of a
+    // symbol): one on five rows, which one row of the first sample crosses,
+    // and one on the single row that the sample crosses there, whose text
+    // never counts, so that the rows around them are read as well. The
+    // second reads, each of its rows counted once.
+    std::vector<TRuns> Rows(200);
+    for (std::size_t Row = 0; Row < 60; ++Row)
+        Rows[Row] = Jan;
+    for (std::size_t Row = 120; Row < 156; ++Row)
+        Rows[Row] = Row >= 136 && Row <= 140 ? OtherJan : JanRuns("9784872348881");
+    for (std::size_t Row = 160; Row < 190; ++Row)
+        Rows[Row] = JanRuns(Row == 169 ? "4901234567894" : "4901234567895");
+    const TPicture Picture(300, Rows);
+    TTolerantReader Reader;
+    const auto Read = Reader.Read(Picture.Rows(), Picture.Whole(), TSymbology::Jan, {.All = true});
+    ASSERT_EQ(TextsOf(Read), (std::vector<std::string>{"4006381333931", "9784872348880"}));
+    std::vector<std::int32_t> Few = Read.Symbols[1].Find.Lines;
+    std::ranges::sort(Few);
+    EXPECT_GE(Few.size(), 2u);
+    EXPECT_EQ(std::ranges::adjacent_find(Few), Few.end()) << "a row counted twice";
+    EXPECT_GE(Few.front(), 136);
+    EXPECT_LE(Few.back(), 140);
+}
+
 TEST(ReadTolerant, ManySymbolsOnEveryLine)
 {
     // Forty symbols a row, found among all those read before by where they
