@@ -21,12 +21,12 @@ std::int32_t ToInt32(double Value)
 
 std::int32_t TPictureView::ToPicture(std::int32_t View, std::int32_t Scroll) const
 {
-    return ToInt32(std::floor((double{View} + Scroll) / Zoom));
+    return ToInt32(std::floor((static_cast<double>(View) + Scroll) / Zoom));
 }
 
 std::int32_t TPictureView::ToView(std::int32_t Picture, std::int32_t Scroll) const
 {
-    return ToInt32(std::floor(double{Picture} * Zoom) - Scroll);
+    return ToInt32(std::floor(static_cast<double>(Picture) * Zoom) - Scroll);
 }
 
 double SteppedZoom(double Zoom, int Direction)
@@ -51,6 +51,7 @@ double FittingZoom(std::int32_t Width, std::int32_t Height, std::int32_t AreaWid
 {
     if (Width <= 0 || Height <= 0 || AreaWidth <= 0 || AreaHeight <= 0)
         return 1;
-    const double Zoom = std::min(double{AreaWidth} / Width, double{AreaHeight} / Height);
+    const double Zoom =
+        std::min(static_cast<double>(AreaWidth) / Width, static_cast<double>(AreaHeight) / Height);
     return std::clamp(Zoom, MinZoom, MaxZoom);
 }
