@@ -20,6 +20,15 @@ constexpr std::int64_t LinesPerSelection = 128;
 // noise spoil a symbol that fills much of the selection, as they spoil
 // everything else.
 constexpr std::int64_t MedianLinesPerSelection = 32;
+// Specks are pixels that stand out from their four neighbours, lighter or
+// darker than all of them by at least SpeckLevels. The medians of rows are
+// read after rows that read something only where at least SpeckShare of the
+// pixels, sampled on every SpeckRowsApart-th row, are specks: salt and pepper
+// on 6 % of a symbol's pixels makes about 2 % specks, the photographs at
+// hand at most 0.3 %.
+constexpr std::int32_t SpeckLevels = 64;
+constexpr double SpeckShare = 0.005;
+constexpr std::int32_t SpeckRowsApart = 4;
 // Rows read last by fitting a blurred symbol's model, where nothing else read,
 // are fewer still: each costs about as much as reading a whole photograph's
 // rows by their edges.
@@ -99,6 +108,28 @@ bool FromMiddleOutward(std::int64_t First, std::int64_t Last, std::int64_t Middl
         if (AfterIn && Visit(static_cast<std::int32_t>(Middle + Distance)))
             return true;
     }
+}
+
+// Whether at least SpeckShare of the pixels of the Width x Height gray
+// levels Rows, one row after the other, that the sampled rows hold inside the
+// picture's border are specks.
+bool Speckled(const std::uint8_t* Rows, std::int32_t Width, std::int32_t Height)
+{
+    std::int64_t Specks = 0, Sampled = 0;
+    const auto Stride = static_cast<std::ptrdiff_t>(Width);
+    for (std::int32_t Y = 1; Y + 1 < Height; Y += SpeckRowsApart) {
+        const std::uint8_t* At = Rows + Y * Stride;
+        for (std::int32_t X = 1; X + 1 < Width; ++X) {
+            const std::int32_t Level = At[X];
+            const std::int32_t Up = At[X - Stride], Down = At[X + Stride];
+            const std::int32_t Before = At[X - 1], After = At[X + 1];
+            const std::int32_t Most = std::max(std::max(Up, Down), std::max(Before, After));
+            const std::int32_t Least = std::min(std::min(Up, Down), std::min(Before, After));
+            Specks += (Level - Most >= SpeckLevels) | (Least - Level >= SpeckLevels);
+        }
+        Sampled += Width - 2;
+    }
+    return static_cast<double>(Specks) >= SpeckShare * static_cast<double>(Sampled);
 }
 
 bool Overlap(float StartA, float EndA, float StartB, float EndB)
@@ -765,6 +796,13 @@ bool TTolerantReader::HoldColumns(const TPixelRows& Picture, const TRect& Held)
     return true;
 }
 
+bool TTolerantReader::MaySpeckle()
+{
+    if (!HoldRows())
+        return true;
+    return Speckled(FRows.data(), FHeld.Right - FHeld.Left, FHeld.Bottom - FHeld.Top);
+}
+
 bool TTolerantReader::HoldRows()
 {
     if (FHeld.Bottom - FHeld.Top < MinColumnLength)
@@ -987,8 +1025,9 @@ void TTolerantReader::Read(const TPixelRows& Picture, const TRect& Selection, TS
                 return;
             }
             // Specks of noise break the rows apart; each row's median with the
-            // rows beside it has none.
-            if (Bottom - Top >= 2) {
+            // rows beside it has none. Where rows read a symbol, the specks
+            // were too few to break every row, unless the picture shows many.
+            if (Bottom - Top >= 2 && (!Gathered || MaySpeckle())) {
                 Rows.Median = true;
                 // Specks of noise hide bars from their measure too.
                 Rows.Gated = false;

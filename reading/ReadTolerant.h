@@ -154,6 +154,9 @@ class TTolerantReader {
     // they are kept as its directions are measured, unless too many; false
     // too, as for columns, when the selection is too short for such lines.
     bool HoldRows();
+    // Whether the selection may hold specks of noise: true unless its rows
+    // are held and show too few.
+    bool MaySpeckle();
     // Whether a candidate that counts saw an add-on that does not.
     bool AnyAddOnUnsure(std::size_t Needed) const;
     // With Options.Angles, the symbols that lines at angles beside Angle read

@@ -125,6 +125,23 @@ class TPicture {
         return Noisy;
     }
 
+    // The same picture with Share of the pixels of rows From .. To - 1 set
+    // black or white at random (salt and pepper).
+    TPicture Speckled(double Share, std::size_t From, std::size_t To) const
+    {
+        TPicture Speckled = *this;
+        std::mt19937 Random(6);
+        std::uniform_real_distribution<double> Chance(0, 1);
+        for (std::size_t Y = From; Y < std::min(To, FRows.size()); ++Y)
+            for (std::size_t X = 0; X < FRows[Y].size(); X += 3)
+                if (const double Roll = Chance(Random); Roll < Share) {
+                    const std::uint8_t Level = Roll < Share / 2 ? 0 : 255;
+                    auto& Row = Speckled.FRows[Y];
+                    Row[X] = Row[X + 1] = Row[X + 2] = Level;
+                }
+        return Speckled;
+    }
+
     TPixelRows Rows() const
     {
         return {FWidth, static_cast<std::int32_t>(FRows.size()),
@@ -396,6 +413,21 @@ TEST(ReadTolerant, ASymbolFewRowsReadReadsBesideOthersAndEachRowCountsOnce)
     EXPECT_EQ(std::ranges::adjacent_find(Few), Few.end()) << "a row counted twice";
     EXPECT_GE(Few.front(), 136);
     EXPECT_LE(Few.back(), 140);
+}
+
+TEST(ReadTolerant, AmongSpecksASymbolNoRowReadsStillReadsBesideOneThatRowsRead)
+{
+    // Salt and pepper on 6 % of the pixels of the lower symbol's rows break
+    // every one of them, which the medians of rows mend; the upper symbol,
+    // clean, reads on its rows. Both read: the specks show.
+    std::vector<TRuns> Rows = Repeat(Jan, 24);
+    Rows.push_back({});
+    for (const auto& Runs : Repeat(OtherJan, 40))
+        Rows.push_back(Runs);
+    const TPicture Picture = TPicture(300, Rows).Speckled(0.06, 25, Rows.size());
+    TTolerantReader Reader;
+    const auto Read = Reader.Read(Picture.Rows(), Picture.Whole(), TSymbology::Jan, {.All = true});
+    EXPECT_EQ(TextsOf(Read), (std::vector<std::string>{"4006381333931", "9784872348880"}));
 }
 
 TEST(ReadTolerant, ManySymbolsOnEveryLine)
