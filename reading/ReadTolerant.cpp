@@ -112,7 +112,7 @@ bool FromMiddleOutward(std::int64_t First, std::int64_t Last, std::int64_t Middl
 
 // Whether at least SpeckShare of the pixels of the Width x Height gray
 // levels Rows, one row after the other, that the sampled rows hold inside the
-// picture's border are specks.
+// picture's border are specks; true too where it holds none such to tell.
 bool Speckled(const std::uint8_t* Rows, std::int32_t Width, std::int32_t Height)
 {
     std::int64_t Specks = 0, Sampled = 0;
@@ -127,9 +127,9 @@ bool Speckled(const std::uint8_t* Rows, std::int32_t Width, std::int32_t Height)
             const std::int32_t Least = std::min(std::min(Up, Down), std::min(Before, After));
             Specks += (Level - Most >= SpeckLevels) | (Least - Level >= SpeckLevels);
         }
-        Sampled += Width - 2;
+        Sampled += std::max(Width - 2, 0);
     }
-    return static_cast<double>(Specks) >= SpeckShare * static_cast<double>(Sampled);
+    return Sampled == 0 || static_cast<double>(Specks) >= SpeckShare * static_cast<double>(Sampled);
 }
 
 bool Overlap(float StartA, float EndA, float StartB, float EndB)
