@@ -98,6 +98,14 @@ using TLanes = float __attribute__((vector_size(16)));
 using TLaneMask = std::int32_t __attribute__((vector_size(16)));
 constexpr std::size_t LaneCount = 4;
 
+// The LaneCount floats from From on.
+TLanes LoadLanes(const float* From)
+{
+    TLanes Lanes;
+    std::memcpy(&Lanes, From, sizeof Lanes);
+    return Lanes;
+}
+
 // A set of patterns, and the same held element by element in blocks of
 // LaneCount, so that a digit's widths are measured against every pattern in
 // one pass; the lanes past the last pattern hold a pattern no digit comes
@@ -189,11 +197,6 @@ TDeviations<N> Deviations(const std::array<float, 4>& Widths, const std::array<f
     std::array<float, 4> Scaled{};
     for (std::size_t I = 0; I < 4; ++I)
         Scaled[I] = Corrected[I] * CorrectedScale;
-    const auto Load = [](const float* From) {
-        TLanes Lanes;
-        std::memcpy(&Lanes, From, sizeof Lanes);
-        return Lanes;
-    };
     // The sign bit cleared; each lane's pairs' fit as its own bit of the mask.
     const auto Abs = [](TLanes Of) {
         return std::bit_cast<TLanes>(std::bit_cast<TLaneMask>(Of) & 0x7fffffff);
@@ -203,14 +206,14 @@ TDeviations<N> Deviations(const std::array<float, 4>& Widths, const std::array<f
     TDeviations<N> Of;
     for (std::size_t Block = 0; Block < TDigitSet<N>::Blocks; ++Block) {
         const std::size_t At = Block * LaneCount;
-        const TLanes E0 = Load(&Set.Elements[0][At]), E1 = Load(&Set.Elements[1][At]);
-        const TLanes E2 = Load(&Set.Elements[2][At]);
+        const TLanes E0 = LoadLanes(&Set.Elements[0][At]), E1 = LoadLanes(&Set.Elements[1][At]);
+        const TLanes E2 = LoadLanes(&Set.Elements[2][At]);
         const TLaneMask Fits = ~(Abs(First - E0 - E1) >= MaxPairDeviation) &
                                ~(Abs(Second - E1 - E2) >= MaxPairDeviation);
         Fitting |= Fits & (LaneBits << static_cast<std::int32_t>(At));
         TLanes Distance = {}, Worst = {};
         for (std::size_t I = 0; I < 4; ++I) {
-            const TLanes Deviation = Abs(Scaled[I] - Load(&Set.Elements[I][At]));
+            const TLanes Deviation = Abs(Scaled[I] - LoadLanes(&Set.Elements[I][At]));
             Distance += Deviation;
             Worst = Worst < Deviation ? Deviation : Worst;
         }
@@ -250,14 +253,12 @@ TDigitMatch MatchDigit(const std::array<float, 4>& Widths, const std::array<floa
     // By widths: the nearest pattern (the first of equals) when no element
     // lies too far from it, it lies near enough and every other lies
     // MinWidthMargin farther: the least distance, the first pattern at it, and
-    // the least of the others'.
-    // The lanes past the last pattern lie too far to be the least.
+    // the least of the others' (the lanes past the last pattern lie too far
+    // to be the least).
     const auto Least = [](const auto& Distances) {
-        TLanes Lanes;
-        std::memcpy(&Lanes, Distances.data(), sizeof Lanes);
+        TLanes Lanes = LoadLanes(Distances.data());
         for (std::size_t At = LaneCount; At < Distances.size(); At += LaneCount) {
-            TLanes Next;
-            std::memcpy(&Next, &Distances[At], sizeof Next);
+            const TLanes Next = LoadLanes(&Distances[At]);
             Lanes = Next < Lanes ? Next : Lanes;
         }
         return std::min(std::min(Lanes[0], Lanes[1]), std::min(Lanes[2], Lanes[3]));
