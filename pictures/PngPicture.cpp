@@ -443,49 +443,172 @@ template <std::size_t Channels>
 }
 
 // How many Paeth rows of one byte a pixel UnfilterPaethWave takes at once,
-// one a lane of 16 bits.
-constexpr std::size_t WaveRows = 8;
-// Fewer rows than these go faster in pairs.
+// one a byte lane, and how many steps of the wave it works out between
+// loading the rows' bytes and storing them back.
+constexpr std::size_t WaveRows = 16;
+// Fewer rows than these go faster in pairs: for one byte a pixel, and for
+// pixels of 3 or 4 bytes, whose wave (UnfilterPaethPixelWave) takes
+// WaveRows / Channels rows at once.
 constexpr std::size_t MinWaveRows = 4;
-
-// The bytes at At, At + Pitch, At + 2 * Pitch and on, one a 16-bit lane.
-template <int... Lanes>
-__m128i GatherLanes(const std::uint8_t* At, std::size_t Pitch, std::integer_sequence<int, Lanes...>)
+constexpr std::size_t MinPixelWaveRows = 3;
+// A wave's rows, one under the other in its bytes, each WavePitch(Stride)
+// bytes apart: its Stride bytes from WaveLead on, 0 before them, room after
+// them for the steps past the rows' ends.
+constexpr std::size_t WaveLead = WaveRows;
+constexpr std::size_t WavePitch(std::size_t Stride)
 {
-    __m128i Rows = _mm_setzero_si128();
-    ((Rows = _mm_insert_epi16(Rows, At[Lanes * Pitch], Lanes)), ...);
-    return Rows;
+    return WaveLead + Stride + 2 * WaveRows;
 }
 
-// Stores each lane's low byte where GatherLanes reads it.
-template <int... Lanes>
-void ScatterLanes(__m128i Rows, std::uint8_t* At, std::size_t Pitch,
-                  std::integer_sequence<int, Lanes...>)
+// Transposes 16 rows of 16 bytes: byte J of row I becomes byte I of row J.
+// Interleaving each row I with row I + 8 moves a byte's row and column bits
+// round by one; four rounds swap them.
+inline void Transpose(__m128i (&Rows)[WaveRows])
 {
-    ((At[Lanes * Pitch] = static_cast<std::uint8_t>(_mm_extract_epi16(Rows, Lanes))), ...);
+    for (int Round = 0; Round < 4; ++Round) {
+        __m128i Interleaved[WaveRows];
+        for (std::size_t I = 0; I < WaveRows / 2; ++I) {
+            Interleaved[2 * I] = _mm_unpacklo_epi8(Rows[I], Rows[I + WaveRows / 2]);
+            Interleaved[2 * I + 1] = _mm_unpackhi_epi8(Rows[I], Rows[I + WaveRows / 2]);
+        }
+        std::copy(std::begin(Interleaved), std::end(Interleaved), std::begin(Rows));
+    }
+}
+
+// Lanes where A <= B, of bytes taken unsigned.
+inline __m128i AtMost(__m128i A, __m128i B)
+{
+    return _mm_cmpeq_epi8(_mm_subs_epu8(A, B), _mm_setzero_si128());
+}
+
+// Where Mask is set, A, elsewhere B.
+inline __m128i Choose(__m128i Mask, __m128i A, __m128i B)
+{
+    return _mm_xor_si128(B, _mm_and_si128(_mm_xor_si128(A, B), Mask));
+}
+
+// AddPaeth for lanes of a byte: the same choice, ties included. The
+// distance from the prediction to AboveLeft, |Left - AboveLeft + Above -
+// AboveLeft|, saturates at 255 where both lie on one side of it; the other
+// two never pass 255, so no comparison with it changes.
+inline __m128i AddPaethBytes(__m128i Filtered, __m128i Left, __m128i Above, __m128i AboveLeft)
+{
+    const __m128i AboveOver = _mm_subs_epu8(Above, AboveLeft);
+    const __m128i AboveUnder = _mm_subs_epu8(AboveLeft, Above);
+    const __m128i LeftOver = _mm_subs_epu8(Left, AboveLeft);
+    const __m128i LeftUnder = _mm_subs_epu8(AboveLeft, Left);
+    const __m128i ToLeft = _mm_or_si128(AboveOver, AboveUnder);
+    const __m128i ToAbove = _mm_or_si128(LeftOver, LeftUnder);
+    const __m128i Over = _mm_adds_epu8(AboveOver, LeftOver);
+    const __m128i Under = _mm_adds_epu8(AboveUnder, LeftUnder);
+    const __m128i ToAboveLeft =
+        _mm_or_si128(_mm_subs_epu8(Over, Under), _mm_subs_epu8(Under, Over));
+    const __m128i Nearer = Choose(AtMost(ToAbove, ToAboveLeft), Above, AboveLeft);
+    const __m128i Predicted =
+        Choose(AtMost(ToLeft, _mm_min_epu8(ToAbove, ToAboveLeft)), Left, Nearer);
+    return _mm_add_epi8(Filtered, Predicted);
 }
 
 // Undoes the Paeth filter of Rows (1..WaveRows) rows of one byte a pixel, one
-// under the other, in place in Wave: row R's Stride bytes at R * (Stride + 2
-// * WaveRows) + WaveRows, with WaveRows bytes of 0 either side, and WaveRows
+// under the other, in place in Wave, laid out as WavePitch says, WaveRows
 // rows in all; Above the row above the first. Each row is a lane, a byte
 // behind the row above it: the bytes above it and above left of it are the
 // lane above's last two, lane 0's those of Above. Before its first byte, a
 // lane's filtered bytes of 0 keep it at 0, as nothing left of a row is; past
-// its last, what it works out is left in the padding. The lanes past Rows
-// work on rows of 0 and are never read.
+// its last, what it works out is left in the room after it. The lanes past
+// Rows work on rows of 0 and are never read. The lanes' bytes of WaveRows
+// steps are loaded at once, a lane's lying side by side, and turned into a
+// step's lanes side by side.
 [[gnu::noinline]] void UnfilterPaethWave(std::uint8_t* Wave, const std::uint8_t* Above,
                                          std::size_t Rows, std::size_t Stride)
 {
-    constexpr auto Lanes = std::make_integer_sequence<int, WaveRows>();
     // Lane R's byte of step T is at Diagonal + T + R * (Pitch - 1).
-    const std::size_t Pitch = Stride + 2 * WaveRows;
-    std::uint8_t* const Diagonal = Wave + WaveRows;
+    const std::size_t Pitch = WavePitch(Stride);
+    std::uint8_t* const Diagonal = Wave + WaveLead;
+    const auto At = [&](std::size_t Step, std::size_t Lane) {
+        return reinterpret_cast<__m128i*>(Diagonal + Step + Lane * (Pitch - 1));
+    };
     __m128i Done = _mm_setzero_si128(), AboveLeft = _mm_setzero_si128();
-    for (std::size_t T = 0; T + 1 < Stride + Rows; ++T) {
-        const __m128i Up = _mm_insert_epi16(_mm_slli_si128(Done, 2), T < Stride ? Above[T] : 0, 0);
-        Done = AddPaeth(GatherLanes(Diagonal + T, Pitch - 1, Lanes), Done, Up, AboveLeft);
-        ScatterLanes(Done, Diagonal + T, Pitch - 1, Lanes);
+    __m128i Steps[WaveRows];
+    for (std::size_t First = 0; First + 1 < Stride + Rows; First += WaveRows) {
+        for (std::size_t Lane = 0; Lane < WaveRows; ++Lane)
+            Steps[Lane] = _mm_loadu_si128(At(First, Lane));
+        Transpose(Steps);
+        for (std::size_t K = 0; K < WaveRows; ++K) {
+            const std::size_t T = First + K;
+            const __m128i Up =
+                _mm_or_si128(_mm_slli_si128(Done, 1), _mm_cvtsi32_si128(T < Stride ? Above[T] : 0));
+            Done = AddPaethBytes(Steps[K], Done, Up, AboveLeft);
+            Steps[K] = Done;
+            AboveLeft = Up;
+        }
+        Transpose(Steps);
+        for (std::size_t Lane = 0; Lane < WaveRows; ++Lane)
+            _mm_storeu_si128(At(First, Lane), Steps[Lane]);
+    }
+}
+
+// The Channels bytes (3 or 4) of the pixel at At, in the low bytes; the
+// bytes past them 0. Padded, the byte past a pixel of 3 may be read.
+template <std::size_t Channels, bool Padded> __m128i PixelBytes(const std::uint8_t* At)
+{
+    std::uint32_t Bytes = 0;
+    if constexpr (Channels == 4 || Padded) {
+        std::memcpy(&Bytes, At, 4);
+    } else {
+        std::uint16_t Low = 0;
+        std::memcpy(&Low, At, 2);
+        Bytes = Low | static_cast<std::uint32_t>(At[2]) << 16;
+    }
+    if constexpr (Channels == 3)
+        Bytes &= 0xFFFFFF;
+    return _mm_cvtsi32_si128(static_cast<int>(Bytes));
+}
+
+// The pixels at At, At + Pitch, At + 2 * Pitch and on side by side, each
+// Channels bytes; the bytes past them 0.
+template <std::size_t Channels, std::size_t... Lanes>
+__m128i GatherPixels(const std::uint8_t* At, std::size_t Pitch, std::index_sequence<Lanes...>)
+{
+    __m128i Pixels = _mm_setzero_si128();
+    ((Pixels = _mm_or_si128(Pixels, _mm_slli_si128(PixelBytes<Channels, true>(At + Lanes * Pitch),
+                                                   Lanes * Channels))),
+     ...);
+    return Pixels;
+}
+
+// Stores each pixel where GatherPixels reads it, and nothing past it.
+template <std::size_t Channels, std::size_t... Lanes>
+void ScatterPixels(__m128i Pixels, std::uint8_t* At, std::size_t Pitch,
+                   std::index_sequence<Lanes...>)
+{
+    const auto Store = [&](std::uint8_t* Pixel, __m128i Bytes) {
+        const auto Low = static_cast<std::uint32_t>(_mm_cvtsi128_si32(Bytes));
+        std::memcpy(Pixel, &Low, Channels);
+    };
+    (Store(At + Lanes * Pitch, _mm_srli_si128(Pixels, Lanes * Channels)), ...);
+}
+
+// UnfilterPaethWave for pixels of 3 or 4 bytes: Rows (1..WaveRows / Channels)
+// rows laid out alike, each a lane of a pixel, a pixel behind the row above
+// it. A step's pixels are gathered from their rows and scattered back.
+template <std::size_t Channels>
+[[gnu::noinline]] void UnfilterPaethPixelWave(std::uint8_t* Wave, const std::uint8_t* Above,
+                                              std::size_t Rows, std::size_t Stride)
+{
+    constexpr auto Lanes = std::make_index_sequence<WaveRows / Channels>();
+    const std::size_t Pitch = WavePitch(Stride), Width = Stride / Channels;
+    // Lane R's pixel of step T is at Diagonal + T * Channels + R * (Pitch - Channels).
+    std::uint8_t* const Diagonal = Wave + WaveLead;
+    __m128i Done = _mm_setzero_si128(), AboveLeft = _mm_setzero_si128();
+    for (std::size_t T = 0; T + 1 < Width + Rows; ++T) {
+        std::uint8_t* const At = Diagonal + T * Channels;
+        const __m128i Up = _mm_or_si128(
+            _mm_slli_si128(Done, Channels),
+            T < Width ? PixelBytes<Channels, false>(Above + T * Channels) : _mm_setzero_si128());
+        Done =
+            AddPaethBytes(GatherPixels<Channels>(At, Pitch - Channels, Lanes), Done, Up, AboveLeft);
+        ScatterPixels<Channels>(Done, At, Pitch - Channels, Lanes);
         AboveLeft = Up;
     }
 }
@@ -549,21 +672,31 @@ bool Unfilter(TBytes& Pixels, std::size_t Height, std::size_t Stride, std::size_
         const std::uint8_t* Above = Y > 0 ? &Pixels[(Y - 1) * Stride] : None.data();
         const auto Byte = [](int Value) { return static_cast<std::uint8_t>(Value); };
 #if defined(__SSE2__)
+        // The rows a wave takes at once, and the fewest it takes.
+        const std::size_t MostRows = Channels == 1   ? WaveRows
+                                     : Channels >= 3 ? WaveRows / Channels
+                                                     : 0;
+        const std::size_t FewestRows = Channels == 1 ? MinWaveRows : MinPixelWaveRows;
         std::size_t PaethRows = 0;
-        while (Channels == 1 && PaethRows < WaveRows && Y + PaethRows < Height &&
+        while (PaethRows < MostRows && Y + PaethRows < Height &&
                Pixels[(Y + PaethRows) * (Stride + 1)] == 4)
             ++PaethRows;
-        if (PaethRows >= MinWaveRows) {
+        if (PaethRows >= FewestRows) {
             // The rows' filtered bytes are copied out first: the rows'
             // unfiltered bytes land where those of the rows below lie.
-            const std::size_t Pitch = Stride + 2 * WaveRows;
+            const std::size_t Pitch = WavePitch(Stride);
             Wave.assign(WaveRows * Pitch, 0);
             for (std::size_t R = 0; R < PaethRows; ++R)
-                std::memcpy(&Wave[R * Pitch + WaveRows], &Pixels[(Y + R) * (Stride + 1) + 1],
+                std::memcpy(&Wave[R * Pitch + WaveLead], &Pixels[(Y + R) * (Stride + 1) + 1],
                             Stride);
-            UnfilterPaethWave(Wave.data(), Above, PaethRows, Stride);
+            if (Channels == 1)
+                UnfilterPaethWave(Wave.data(), Above, PaethRows, Stride);
+            else if (Channels == 3)
+                UnfilterPaethPixelWave<3>(Wave.data(), Above, PaethRows, Stride);
+            else
+                UnfilterPaethPixelWave<4>(Wave.data(), Above, PaethRows, Stride);
             for (std::size_t R = 0; R < PaethRows; ++R)
-                std::memcpy(&Pixels[(Y + R) * Stride], &Wave[R * Pitch + WaveRows], Stride);
+                std::memcpy(&Pixels[(Y + R) * Stride], &Wave[R * Pitch + WaveLead], Stride);
             Y += PaethRows - 1;
             continue;
         }

@@ -198,16 +198,22 @@ TEST(PlainPng, PixelsAreThoseOfQtsReader)
         // another filter and before one (RowFilters).
         {"gray-paeth-pairs", 8, PNG_COLOR_TYPE_GRAY, false, 0, false, 0, PNG_ALL_FILTERS, 0, false,
          "PPUPPPA"},
-        // Runs of Paeth rows of one byte a pixel longer than are taken at
-        // once: 12 and 9 rows.
+        // Runs of Paeth rows of one byte a pixel as many as are taken at
+        // once and more: 20 rows (16 and 4), 9, and 18 (16 and a pair).
         {"gray-paeth-runs", 8, PNG_COLOR_TYPE_GRAY, false, 0, false, 0, PNG_ALL_FILTERS, 0, false,
-         "PPPPPPPPPPPPUPPPPPPPPPA", true},
+         "PPPPPPPPPPPPPPPPPPPPUPPPPPPPPPSPPPPPPPPPPPPPPPPPPA", true},
         // Pixels of 3 and 4 bytes whose Paeth distances often tie, the
         // rows in pairs and one alone.
         {"rgb-paeth-ties", 8, PNG_COLOR_TYPE_RGB, false, 0, false, 0, PNG_FILTER_PAETH, 0, false,
          nullptr, true},
         {"rgba-paeth-ties", 8, PNG_COLOR_TYPE_RGB_ALPHA, false, 0, false, 0, PNG_FILTER_PAETH, 0,
          false, nullptr, true},
+        // Runs of Paeth rows of 3 and 4 bytes a pixel longer than are taken
+        // at once, and the rows left over: 12, 3 and 2 rows.
+        {"rgb-paeth-runs", 8, PNG_COLOR_TYPE_RGB, false, 0, false, 0, PNG_ALL_FILTERS, 0, false,
+         "PPPPPPPPPPPPSPPPUPPA", true},
+        {"rgba-paeth-runs", 8, PNG_COLOR_TYPE_RGB_ALPHA, false, 0, false, 0, PNG_ALL_FILTERS, 0,
+         false, "PPPPPPPPPPPPSPPPUPPA", true},
         // Image data in many chunks, and a chunk after it.
         {"rgb-data-in-pieces", 8, PNG_COLOR_TYPE_RGB, false, 0, false, 0, 0, 64},
         {"palette-text-after", 8, PNG_COLOR_TYPE_PALETTE, false, 256, false, 0, 0, 0, true},
