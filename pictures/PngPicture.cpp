@@ -565,15 +565,20 @@ template <std::size_t Channels, bool Padded> __m128i PixelBytes(const std::uint8
     return _mm_cvtsi32_si128(static_cast<int>(Bytes));
 }
 
+// The pixel at At in lane Lane of a wave of pixels of Channels bytes.
+template <std::size_t Channels, std::size_t Lane> __m128i PixelInLane(const std::uint8_t* At)
+{
+    const __m128i Pixel = PixelBytes<Channels, true>(At);
+    return _mm_slli_si128(Pixel, Lane * Channels);
+}
+
 // The pixels at At, At + Pitch, At + 2 * Pitch and on side by side, each
 // Channels bytes; the bytes past them 0.
 template <std::size_t Channels, std::size_t... Lanes>
 __m128i GatherPixels(const std::uint8_t* At, std::size_t Pitch, std::index_sequence<Lanes...>)
 {
     __m128i Pixels = _mm_setzero_si128();
-    ((Pixels = _mm_or_si128(Pixels, _mm_slli_si128(PixelBytes<Channels, true>(At + Lanes * Pitch),
-                                                   Lanes * Channels))),
-     ...);
+    ((Pixels = _mm_or_si128(Pixels, PixelInLane<Channels, Lanes>(At + Lanes * Pitch))), ...);
     return Pixels;
 }
 
