@@ -64,15 +64,16 @@ def zxing_read(files, form):
     return sum(1 for f in files if read.get(f) == expected(f))
 
 # The machine's speed drifts over seconds: the two programs are timed in turn,
-# several rounds of each, and the medians of all rounds are compared. Each is
-# also timed with no file, to tell its start-up from its time per file.
-ROUNDS = 3
+# a few runs of each at a time over many rounds, so that both meet the same
+# drift, and the medians of all rounds are compared. Each is also timed with
+# no file, to tell its start-up from its time per file.
+ROUNDS = 10
 
 def medians(commands, work, name):
     times = {label: [] for label in commands}
     for round in range(ROUNDS):
         report = os.path.join(work, f"{name}-{round}.json")
-        arguments = ["hyperfine", "-N", "-i", "--warmup", "2", "--runs", "10", "--export-json", report]
+        arguments = ["hyperfine", "-N", "-i", "--warmup", "1", "--runs", "3", "--export-json", report]
         for label, command in commands.items():
             arguments += ["-n", label, command]
         subprocess.run(arguments, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
