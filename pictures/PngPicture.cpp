@@ -345,29 +345,41 @@ template <std::size_t Channels>
 }
 
 #if defined(__SSE2__)
-// The Channels bytes (3 or 4) of the pixel at At, in 16-bit lanes; the lanes
-// past them 0. Three bytes are put together in a register: stored into four
-// and loaded back, they would wait on the stores.
-template <std::size_t Channels> __m128i LoadPixel(const std::uint8_t* At)
+// The Channels bytes (3 or 4) of the pixel at At, in the low bytes; the
+// bytes past them 0. Three bytes are put together in a register: stored into
+// four and loaded back, they would wait on the stores. Padded, the byte past
+// a pixel of 3 may be read instead.
+template <std::size_t Channels, bool Padded = false> __m128i PixelBytes(const std::uint8_t* At)
 {
     std::uint32_t Bytes = 0;
-    if constexpr (Channels == 4) {
+    if constexpr (Channels == 4 || Padded) {
         std::memcpy(&Bytes, At, 4);
     } else {
         std::uint16_t Low = 0;
         std::memcpy(&Low, At, 2);
         Bytes = Low | static_cast<std::uint32_t>(At[2]) << 16;
     }
-    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(Bytes)), _mm_setzero_si128());
+    if constexpr (Channels == 3)
+        Bytes &= 0xFFFFFF;
+    return _mm_cvtsi32_si128(static_cast<int>(Bytes));
 }
 
-// Stores the first Channels lanes of Pixel, each 0..255, as bytes at At, and
-// nothing past them.
+// Stores the first Channels bytes of Pixel at At, and nothing past them.
+template <std::size_t Channels> void StorePixelBytes(std::uint8_t* At, __m128i Pixel)
+{
+    const auto Bytes = static_cast<std::uint32_t>(_mm_cvtsi128_si32(Pixel));
+    std::memcpy(At, &Bytes, Channels);
+}
+
+// The same in 16-bit lanes, each 0..255.
+template <std::size_t Channels> __m128i LoadPixel(const std::uint8_t* At)
+{
+    return _mm_unpacklo_epi8(PixelBytes<Channels>(At), _mm_setzero_si128());
+}
+
 template <std::size_t Channels> void StorePixel(std::uint8_t* At, __m128i Pixel)
 {
-    const auto Bytes =
-        static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(Pixel, Pixel)));
-    std::memcpy(At, &Bytes, Channels);
+    StorePixelBytes<Channels>(At, _mm_packus_epi16(Pixel, Pixel));
 }
 
 inline __m128i Magnitude(__m128i Value)
@@ -548,23 +560,6 @@ inline __m128i AddPaethBytes(__m128i Filtered, __m128i Left, __m128i Above, __m1
     }
 }
 
-// The Channels bytes (3 or 4) of the pixel at At, in the low bytes; the
-// bytes past them 0. Padded, the byte past a pixel of 3 may be read.
-template <std::size_t Channels, bool Padded> __m128i PixelBytes(const std::uint8_t* At)
-{
-    std::uint32_t Bytes = 0;
-    if constexpr (Channels == 4 || Padded) {
-        std::memcpy(&Bytes, At, 4);
-    } else {
-        std::uint16_t Low = 0;
-        std::memcpy(&Low, At, 2);
-        Bytes = Low | static_cast<std::uint32_t>(At[2]) << 16;
-    }
-    if constexpr (Channels == 3)
-        Bytes &= 0xFFFFFF;
-    return _mm_cvtsi32_si128(static_cast<int>(Bytes));
-}
-
 // The pixel at At in lane Lane of a wave of pixels of Channels bytes.
 template <std::size_t Channels, std::size_t Lane> __m128i PixelInLane(const std::uint8_t* At)
 {
@@ -587,11 +582,7 @@ template <std::size_t Channels, std::size_t... Lanes>
 void ScatterPixels(__m128i Pixels, std::uint8_t* At, std::size_t Pitch,
                    std::index_sequence<Lanes...>)
 {
-    const auto Store = [&](std::uint8_t* Pixel, __m128i Bytes) {
-        const auto Low = static_cast<std::uint32_t>(_mm_cvtsi128_si32(Bytes));
-        std::memcpy(Pixel, &Low, Channels);
-    };
-    (Store(At + Lanes * Pitch, _mm_srli_si128(Pixels, Lanes * Channels)), ...);
+    (StorePixelBytes<Channels>(At + Lanes * Pitch, _mm_srli_si128(Pixels, Lanes * Channels)), ...);
 }
 
 // UnfilterPaethWave for pixels of 3 or 4 bytes: Rows (1..WaveRows / Channels)
@@ -608,9 +599,9 @@ template <std::size_t Channels>
     __m128i Done = _mm_setzero_si128(), AboveLeft = _mm_setzero_si128();
     for (std::size_t T = 0; T + 1 < Width + Rows; ++T) {
         std::uint8_t* const At = Diagonal + T * Channels;
-        const __m128i Up = _mm_or_si128(
-            _mm_slli_si128(Done, Channels),
-            T < Width ? PixelBytes<Channels, false>(Above + T * Channels) : _mm_setzero_si128());
+        const __m128i Up = _mm_or_si128(_mm_slli_si128(Done, Channels),
+                                        T < Width ? PixelBytes<Channels>(Above + T * Channels)
+                                                  : _mm_setzero_si128());
         Done =
             AddPaethBytes(GatherPixels<Channels>(At, Pitch - Channels, Lanes), Done, Up, AboveLeft);
         ScatterPixels<Channels>(Done, At, Pitch - Channels, Lanes);
