@@ -1,10 +1,52 @@
 #include "decode/Edges.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numeric>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
+
+#if defined(__SSE2__)
+// For each value of a byte, the places of its set bits, lowest first, and
+// how many there are: a mask of sixteen steps becomes their places without a
+// branch on each.
+struct TBitPlaces {
+    std::array<std::array<std::int32_t, 8>, 256> Places{};
+    std::array<std::uint8_t, 256> Counts{};
+};
+
+constexpr TBitPlaces BitPlaces = [] {
+    TBitPlaces Table;
+    for (std::size_t Byte = 0; Byte < 256; ++Byte)
+        for (std::int32_t Bit = 0; Bit < 8; ++Bit)
+            if (Byte >> Bit & 1)
+                Table.Places[Byte][Table.Counts[Byte]++] = Bit;
+    return Table;
+}();
+
+// Appends to Places, from Count on, First plus the place of each bit set in
+// the byte Mask, and adds how many to Count; writes all eight places of
+// Places from Count, which must have room for them.
+inline void AppendBitPlaces(std::uint32_t Mask, std::int32_t First, std::int32_t* Places,
+                            std::size_t& Count)
+{
+    const auto& Of = BitPlaces.Places[Mask];
+    const __m128i Base = _mm_set1_epi32(First);
+    std::int32_t* const At = Places + Count;
+    _mm_storeu_si128(
+        reinterpret_cast<__m128i*>(At),
+        _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Of.data())), Base));
+    _mm_storeu_si128(
+        reinterpret_cast<__m128i*>(At + 4),
+        _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Of.data() + 4)), Base));
+    Count += BitPlaces.Counts[Mask];
+}
+#endif
 
 // Collects edges in order, keeping them alternate: of two neighbouring edges
 // of the same direction (a step interrupted by a ripple too small to count)
@@ -67,7 +109,31 @@ void FindSlopes(const std::uint8_t* Gray, std::int32_t Length, std::int32_t Leas
     std::int32_t* const Rises = Begins + Half;
     std::size_t Count = 1;
     Begins[0] = 0;
-    for (std::int32_t X = 1, Previous = Way(0); X < Steps; ++X) {
+    std::int32_t X = 1;
+#if defined(__SSE2__)
+    // Sixteen steps at a time while the pixel after the last is in the row:
+    // step X turns where it is flat and step X - 1 is not, or the other way
+    // round, or where one of them rises and the other does not. The places
+    // are written eight at a time, which the room of both halves allows
+    // (Count < Half, and here Half > 16).
+    const __m128i Zero = _mm_setzero_si128();
+    const auto Load = [&](std::int32_t At) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(Gray + At));
+    };
+    for (; X + 17 <= Length; X += 16) {
+        const __m128i Before = Load(X - 1), At = Load(X), After = Load(X + 1);
+        // Whether step X - 1, and step X, is flat, and whether it does not rise.
+        const __m128i FlatBefore = _mm_cmpeq_epi8(Before, At), Flat = _mm_cmpeq_epi8(At, After);
+        const __m128i NoRiseBefore = _mm_cmpeq_epi8(_mm_subs_epu8(At, Before), Zero);
+        const __m128i NoRise = _mm_cmpeq_epi8(_mm_subs_epu8(After, At), Zero);
+        const __m128i Turns =
+            _mm_or_si128(_mm_xor_si128(FlatBefore, Flat), _mm_xor_si128(NoRiseBefore, NoRise));
+        const auto Mask = static_cast<std::uint32_t>(_mm_movemask_epi8(Turns));
+        AppendBitPlaces(Mask & 0xFF, X, Begins, Count);
+        AppendBitPlaces(Mask >> 8, X + 8, Begins, Count);
+    }
+#endif
+    for (std::int32_t Previous = Way(X - 1); X < Steps; ++X) {
         const std::int32_t Current = Way(X);
         Begins[Count] = X;
         Count += Current != Previous;

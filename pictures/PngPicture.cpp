@@ -679,9 +679,13 @@ bool Unfilter(TBytes& Pixels, std::size_t Height, std::size_t Stride, std::size_
             ++PaethRows;
         if (PaethRows >= FewestRows) {
             // The rows' filtered bytes are copied out first: the rows'
-            // unfiltered bytes land where those of the rows below lie.
+            // unfiltered bytes land where those of the rows below lie. The
+            // bytes before each row are 0, and a wave leaves them so; what
+            // lies after them, and in its rows past PaethRows, a wave only
+            // works on for room, and never reads as a row's.
             const std::size_t Pitch = WavePitch(Stride);
-            Wave.assign(WaveRows * Pitch, 0);
+            if (Wave.empty())
+                Wave.assign(WaveRows * Pitch, 0);
             for (std::size_t R = 0; R < PaethRows; ++R)
                 std::memcpy(&Wave[R * Pitch + WaveLead], &Pixels[(Y + R) * (Stride + 1) + 1],
                             Stride);

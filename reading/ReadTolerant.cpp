@@ -11,6 +11,10 @@
 #include <new>
 #include <numbers>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // About this many lines of a selection are read, evenly spread from its middle
@@ -119,7 +123,37 @@ bool Speckled(const std::uint8_t* Rows, std::int32_t Width, std::int32_t Height)
     const auto Stride = static_cast<std::ptrdiff_t>(Width);
     for (std::int32_t Y = 1; Y + 1 < Height; Y += SpeckRowsApart) {
         const std::uint8_t* At = Rows + Y * Stride;
-        for (std::int32_t X = 1; X + 1 < Width; ++X) {
+        std::int32_t X = 1;
+#if defined(__SSE2__)
+        // Sixteen pixels at a time, each lane counting its specks, up to
+        // 255 of them, before the lanes are summed.
+        const auto Load = [&](std::ptrdiff_t From) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(At + From));
+        };
+        const __m128i Zero = _mm_setzero_si128(), Apart = _mm_set1_epi8(SpeckLevels);
+        // Whether each lane of Difference is at least SpeckLevels.
+        const auto AtLeastApart = [&](__m128i Difference) {
+            return _mm_cmpeq_epi8(_mm_max_epu8(Difference, Apart), Difference);
+        };
+        static_assert(SpeckLevels > 0 && SpeckLevels < 128, "a difference of levels in a byte");
+        while (X + 16 < Width) {
+            __m128i Counts = Zero;
+            for (std::int32_t Round = 0; Round < 255 && X + 16 < Width; ++Round, X += 16) {
+                const __m128i Level = Load(X), Up = Load(X - Stride), Down = Load(X + Stride);
+                const __m128i Before = Load(X - 1), After = Load(X + 1);
+                const __m128i Most =
+                    _mm_max_epu8(_mm_max_epu8(Up, Down), _mm_max_epu8(Before, After));
+                const __m128i Least =
+                    _mm_min_epu8(_mm_min_epu8(Up, Down), _mm_min_epu8(Before, After));
+                const __m128i Speck = _mm_or_si128(AtLeastApart(_mm_subs_epu8(Level, Most)),
+                                                   AtLeastApart(_mm_subs_epu8(Least, Level)));
+                Counts = _mm_sub_epi8(Counts, Speck);
+            }
+            const __m128i Sums = _mm_sad_epu8(Counts, Zero);
+            Specks += _mm_cvtsi128_si32(Sums) + _mm_cvtsi128_si32(_mm_srli_si128(Sums, 8));
+        }
+#endif
+        for (; X + 1 < Width; ++X) {
             const std::int32_t Level = At[X];
             const std::int32_t Up = At[X - Stride], Down = At[X + Stride];
             const std::int32_t Before = At[X - 1], After = At[X + 1];

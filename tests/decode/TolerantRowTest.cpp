@@ -244,9 +244,10 @@ TEST(TolerantRow, SlopesAreEveryStretchOneWay)
     std::vector<std::int32_t> Stretches;
     for (int Row = 0; Row < 2000; ++Row) {
         // Short rows of few levels, so that flat steps, ties and stretches of
-        // every length come up; long ones of noise.
+        // every length come up, in rows of every length up to a few times the
+        // sixteen steps taken at once; long ones of noise.
         const bool Long = Row % 4 == 0;
-        std::vector<std::uint8_t> Gray(Long ? 700 : Random() % 12);
+        std::vector<std::uint8_t> Gray(Long ? 700 : Random() % 60);
         const unsigned Levels = Long ? 256 : 1 + Random() % 6;
         for (auto& Level : Gray)
             Level = static_cast<std::uint8_t>(Random() % Levels * (255 / std::max(Levels - 1, 1u)));
