@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <numeric>
 
@@ -209,13 +210,40 @@ void InvertEdges(const TEdgeRow& Row, TEdgeRow& Inverted)
 
 namespace {
 
+// What a stretch of at most 64 pixels of a row shows against a reference
+// and a hysteresis, a bit a pixel, its first pixel the lowest bit: which lie
+// more than the hysteresis above the reference, which more than it below,
+// and which on or above the reference.
+struct TSides {
+    std::uint64_t High = 0, Low = 0, OnOrAbove = 0;
+};
+
+// The same, one pixel at a time, for Count pixels from First: Above(X) is
+// how far pixel X lies above the reference.
+template <typename TLevel, typename TAbove>
+TSides SidesOneByOne(TAbove Above, TLevel Hysteresis, std::int32_t First, std::int32_t Count)
+{
+    TSides Sides;
+    for (std::int32_t I = 0; I < Count; ++I) {
+        const TLevel Level = Above(First + I);
+        Sides.High |= std::uint64_t{Level > Hysteresis} << I;
+        Sides.Low |= std::uint64_t{Level < -Hysteresis} << I;
+        Sides.OnOrAbove |= std::uint64_t{Level >= 0} << I;
+    }
+    return Sides;
+}
+
 // The edges where the row crosses a reference level: Above(X) is how far
 // pixel X lies above it, in any unit (a float or a whole number), Hysteresis
 // in the same. The row turns dark where it falls below the reference and
 // goes on to lie more than Hysteresis below it, light the other way round;
-// the edge lies where it crossed, between two pixels' centres.
-template <typename TLevel, typename TAbove>
-void FindCrossings(std::int32_t Length, TLevel Hysteresis, TAbove Above, TEdgeRow& Row)
+// the edge lies where it crossed, between two pixels' centres. SidesOf(First,
+// Count) tells the sides of Count pixels from First (TSides): the row is
+// taken 64 pixels at a time, from turn to turn, as most of its pixels turn
+// nothing.
+template <typename TLevel, typename TAbove, typename TSidesOf>
+void FindCrossings(std::int32_t Length, TLevel Hysteresis, TAbove Above, TSidesOf SidesOf,
+                   TEdgeRow& Row)
 {
     Row.Edges.clear();
     Row.Length = static_cast<float>(std::max(Length, 0));
@@ -223,21 +251,35 @@ void FindCrossings(std::int32_t Length, TLevel Hysteresis, TAbove Above, TEdgeRo
         return;
     bool Dark = false;
     // The last crossing lies between pixels CrossedAt - 1 and CrossedAt; its
-    // place is worked out only for a crossing that becomes an edge, and the
-    // crossing is noted without a branch, as noise crosses at random. A row
+    // place is worked out only for a crossing that becomes an edge. A row
     // that goes dark without crossing (it began just below the reference)
     // does so at its start.
     float Crossing = 0;
     std::int32_t CrossedAt = 0, Noted = 0; // Noted: CrossedAt when the last edge was placed
-    TLevel Previous = Above(0);
-    if (Previous < -Hysteresis) {
+    if (Above(0) < -Hysteresis) {
         Dark = true;
         Row.Edges.push_back(0);
     }
-    for (std::int32_t X = 1; X < Length; ++X) {
-        const TLevel Current = Above(X);
-        CrossedAt = (Previous >= 0) != (Current >= 0) ? X : CrossedAt;
-        if (Dark ? Current > Hysteresis : Current < -Hysteresis) {
+    std::uint64_t OnOrAboveBefore = Above(0) >= 0; // of the pixel before the stretch
+    for (std::int32_t First = 1; First < Length; First += 64) {
+        const std::int32_t Count = std::min(Length - First, 64);
+        const TSides Sides = SidesOf(First, Count);
+        // The pixels on the other side of the reference from the pixel before.
+        const std::uint64_t Crossings = Sides.OnOrAbove ^ (Sides.OnOrAbove << 1 | OnOrAboveBefore);
+        OnOrAboveBefore = Sides.OnOrAbove >> (Count - 1) & 1;
+        const auto Last = [&](std::uint64_t Bits) {
+            return First + static_cast<std::int32_t>(std::bit_width(Bits)) - 1;
+        };
+        for (std::uint64_t Ahead = ~std::uint64_t{0};;) {
+            const std::uint64_t Turns = (Dark ? Sides.High : Sides.Low) & Ahead;
+            if (Turns == 0)
+                break;
+            const int Turn = std::countr_zero(Turns);
+            // The pixels up to the one that turns the row.
+            const std::uint64_t Upto =
+                Turn == 63 ? ~std::uint64_t{0} : (std::uint64_t{2} << Turn) - 1;
+            if ((Crossings & Upto) != 0)
+                CrossedAt = Last(Crossings & Upto);
             if (CrossedAt != Noted) {
                 const auto Before = static_cast<float>(Above(CrossedAt - 1));
                 const auto After = static_cast<float>(Above(CrossedAt));
@@ -246,8 +288,10 @@ void FindCrossings(std::int32_t Length, TLevel Hysteresis, TAbove Above, TEdgeRo
             }
             Row.Edges.push_back(Crossing);
             Dark = !Dark;
+            Ahead = ~Upto;
         }
-        Previous = Current;
+        if (Crossings != 0)
+            CrossedAt = Last(Crossings);
     }
 }
 
@@ -270,34 +314,82 @@ void FindEdgesAgainstLocalMean(const std::uint8_t* Gray, std::int32_t Length, st
     std::int32_t Scale = 1;
     for (std::int32_t Count = Radius + 1; Count <= 2 * Radius + 1; ++Count)
         Scale = std::lcm(Scale, Count);
-    // The buffer holds how far each pixel lies above its mean, then the sums
-    // of the row's first pixels (Sums[I]: of pixels 0 .. I - 1), from which
-    // any window's sum is one difference: the pixels away from the ends,
-    // whose windows are all of one size, are then taken many at a time.
     const auto Count = static_cast<std::size_t>(std::max(Length, 0));
-    Above.resize(2 * Count + 1);
-    std::int32_t* const Sums = Above.data() + Count;
-    Sums[0] = 0;
-    for (std::int32_t X = 0; X < Length; ++X)
-        Sums[X + 1] = Sums[X] + Gray[X];
+    Above.resize(Count);
+    const std::int32_t Window = 2 * Radius + 1, Share = Scale / Window;
+    // A pixel whose window lies within the row, and one near its ends.
+    const auto Inside = [&](std::int32_t X) {
+        std::int32_t Sum = 0;
+        for (std::int32_t K = -Radius; K <= Radius; ++K)
+            Sum += Gray[X + K];
+        Above[static_cast<std::size_t>(X)] = (Gray[X] * Window - Sum) * Share;
+    };
     const auto AtEnd = [&](std::int32_t X) {
         const std::int32_t First = std::max(X - Radius, 0);
         const std::int32_t End = std::min(X + Radius + 1, Length);
+        std::int32_t Sum = 0;
+        for (std::int32_t K = First; K < End; ++K)
+            Sum += Gray[K];
         const std::int32_t Pixels = End - First;
-        Above[X] = (Gray[X] * Pixels - (Sums[End] - Sums[First])) * (Scale / Pixels);
+        Above[static_cast<std::size_t>(X)] = (Gray[X] * Pixels - Sum) * (Scale / Pixels);
     };
-    const std::int32_t Window = 2 * Radius + 1;
-    for (std::int32_t X = 0; X < std::min(Radius, Length); ++X)
+    std::int32_t X = 0;
+    for (; X < std::min(Radius, Length); ++X)
         AtEnd(X);
-    const std::int32_t Share = Scale / Window;
-    for (std::int32_t X = Radius; X < Length - Radius; ++X)
-        Above[X] = (Gray[X] * Window - (Sums[X + Radius + 1] - Sums[X - Radius])) * Share;
-    for (std::int32_t X = std::max(Radius, Length - Radius); X < Length; ++X)
+#if defined(__SSE2__)
+    // Eight pixels at a time, their windows' sums in 16 bits (at most nine
+    // levels); each departure, there too, times Share in 32 bits.
+    const __m128i Zero = _mm_setzero_si128(), Shares = _mm_set1_epi32(Share);
+    const __m128i Windows = _mm_set1_epi16(static_cast<std::int16_t>(Window));
+    const auto Load = [&](std::int32_t At) {
+        return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(Gray + At)),
+                                 Zero);
+    };
+    for (; X + 8 + Radius <= Length; X += 8) {
+        __m128i Sum = Zero;
+        for (std::int32_t K = -Radius; K <= Radius; ++K)
+            Sum = _mm_add_epi16(Sum, Load(X + K));
+        const __m128i Departure = _mm_sub_epi16(_mm_mullo_epi16(Load(X), Windows), Sum);
+        std::int32_t* const Out = Above.data() + X;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(Out),
+                         _mm_madd_epi16(_mm_unpacklo_epi16(Departure, Zero), Shares));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(Out + 4),
+                         _mm_madd_epi16(_mm_unpackhi_epi16(Departure, Zero), Shares));
+    }
+#endif
+    for (; X < Length - Radius; ++X)
+        Inside(X);
+    for (X = std::max(X, Length - Radius); X < Length; ++X)
         AtEnd(X);
     const auto Bound =
         static_cast<std::int32_t>(std::floor(static_cast<double>(Hysteresis) * Scale));
+    const std::int32_t* const Departures = Above.data();
+    const auto AboveAt = [&](std::int32_t At) { return Departures[At]; };
     FindCrossings(
-        Length, Bound, [&](std::int32_t X) { return Above[X]; }, Row);
+        Length, Bound, AboveAt,
+        [&](std::int32_t First, std::int32_t Count) {
+#if defined(__SSE2__)
+            if (Count == 64) {
+                // Four pixels at a time.
+                const __m128i High = _mm_set1_epi32(Bound), Low = _mm_set1_epi32(-Bound);
+                const __m128i Below = _mm_set1_epi32(-1);
+                TSides Sides;
+                const auto Bits = [](__m128i Mask) {
+                    return static_cast<std::uint64_t>(_mm_movemask_ps(_mm_castsi128_ps(Mask)));
+                };
+                for (std::int32_t Group = 0; Group < 16; ++Group) {
+                    const __m128i Levels = _mm_loadu_si128(
+                        reinterpret_cast<const __m128i*>(Departures + First + 4 * Group));
+                    Sides.High |= Bits(_mm_cmpgt_epi32(Levels, High)) << (4 * Group);
+                    Sides.Low |= Bits(_mm_cmpgt_epi32(Low, Levels)) << (4 * Group);
+                    Sides.OnOrAbove |= Bits(_mm_cmpgt_epi32(Levels, Below)) << (4 * Group);
+                }
+                return Sides;
+            }
+#endif
+            return SidesOneByOne(AboveAt, Bound, First, Count);
+        },
+        Row);
 }
 
 void FindEdgesAtLevel(const std::uint8_t* Gray, std::int32_t Length, float Level, float Hysteresis,
@@ -308,6 +400,44 @@ void FindEdgesAtLevel(const std::uint8_t* Gray, std::int32_t Length, float Level
     // Hysteresis does not exceed, which sets the same bound on whole numbers.
     const auto Twice = static_cast<std::int32_t>(std::lround(2 * Level));
     const auto Bound = static_cast<std::int32_t>(std::floor(2 * Hysteresis));
+    const auto AboveAt = [&](std::int32_t X) { return 2 * Gray[X] - Twice; };
     FindCrossings(
-        Length, Bound, [&](std::int32_t X) { return 2 * Gray[X] - Twice; }, Row);
+        Length, Bound, AboveAt,
+        [&](std::int32_t First, std::int32_t Count) {
+#if defined(__SSE2__)
+            // Sixteen pixels at a time, in 16 bits, where twice a level less
+            // Twice, and the bound, fit where they lie within 1,024.
+            constexpr std::int32_t Fits = 1024;
+            if (Count == 64 && std::abs(Twice) <= Fits && std::abs(Bound) <= Fits) {
+                const __m128i Zero = _mm_setzero_si128(), Below = _mm_set1_epi16(-1);
+                const __m128i Reference = _mm_set1_epi16(static_cast<std::int16_t>(Twice));
+                const __m128i High = _mm_set1_epi16(static_cast<std::int16_t>(Bound));
+                const __m128i Low = _mm_set1_epi16(static_cast<std::int16_t>(-Bound));
+                TSides Sides;
+                const auto Bits = [](__m128i Lo, __m128i Hi) {
+                    return static_cast<std::uint64_t>(_mm_movemask_epi8(_mm_packs_epi16(Lo, Hi)));
+                };
+                for (std::int32_t Group = 0; Group < 4; ++Group) {
+                    const __m128i Levels = _mm_loadu_si128(
+                        reinterpret_cast<const __m128i*>(Gray + First + 16 * Group));
+                    const __m128i Lo = _mm_unpacklo_epi8(Levels, Zero);
+                    const __m128i Hi = _mm_unpackhi_epi8(Levels, Zero);
+                    const __m128i AboveLo = _mm_sub_epi16(_mm_add_epi16(Lo, Lo), Reference);
+                    const __m128i AboveHi = _mm_sub_epi16(_mm_add_epi16(Hi, Hi), Reference);
+                    const int Shift = 16 * Group;
+                    Sides.High |=
+                        Bits(_mm_cmpgt_epi16(AboveLo, High), _mm_cmpgt_epi16(AboveHi, High))
+                        << Shift;
+                    Sides.Low |= Bits(_mm_cmpgt_epi16(Low, AboveLo), _mm_cmpgt_epi16(Low, AboveHi))
+                                 << Shift;
+                    Sides.OnOrAbove |=
+                        Bits(_mm_cmpgt_epi16(AboveLo, Below), _mm_cmpgt_epi16(AboveHi, Below))
+                        << Shift;
+                }
+                return Sides;
+            }
+#endif
+            return SidesOneByOne(AboveAt, Bound, First, Count);
+        },
+        Row);
 }
