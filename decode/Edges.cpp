@@ -233,12 +233,69 @@ TSides SidesOneByOne(TAbove Above, TLevel Hysteresis, std::int32_t First, std::i
     return Sides;
 }
 
+// The sides of the 64 departures from a reference from Departures, each
+// 32 bits, against Bound.
+TSides SidesOfDepartures(const std::int32_t* Departures, std::int32_t Bound)
+{
+#if defined(__SSE2__)
+    // Four at a time.
+    const __m128i High = _mm_set1_epi32(Bound), Low = _mm_set1_epi32(-Bound);
+    const __m128i Below = _mm_set1_epi32(-1);
+    const auto Bits = [](__m128i Mask) {
+        return static_cast<std::uint64_t>(_mm_movemask_ps(_mm_castsi128_ps(Mask)));
+    };
+    TSides Sides;
+    for (std::int32_t Group = 0; Group < 16; ++Group) {
+        const __m128i Levels =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(Departures + 4 * Group));
+        Sides.High |= Bits(_mm_cmpgt_epi32(Levels, High)) << (4 * Group);
+        Sides.Low |= Bits(_mm_cmpgt_epi32(Low, Levels)) << (4 * Group);
+        Sides.OnOrAbove |= Bits(_mm_cmpgt_epi32(Levels, Below)) << (4 * Group);
+    }
+    return Sides;
+#else
+    return SidesOneByOne([&](std::int32_t At) { return Departures[At]; }, Bound, 0, 64);
+#endif
+}
+
+// The sides of the 64 gray levels from Gray, each twice less Twice,
+// against Bound; both within 1,024.
+TSides SidesOfLevels(const std::uint8_t* Gray, std::int32_t Twice, std::int32_t Bound)
+{
+#if defined(__SSE2__)
+    // Sixteen at a time, in 16 bits.
+    const __m128i Zero = _mm_setzero_si128(), Below = _mm_set1_epi16(-1);
+    const __m128i Reference = _mm_set1_epi16(static_cast<std::int16_t>(Twice));
+    const __m128i High = _mm_set1_epi16(static_cast<std::int16_t>(Bound));
+    const __m128i Low = _mm_set1_epi16(static_cast<std::int16_t>(-Bound));
+    const auto Bits = [](__m128i Lo, __m128i Hi) {
+        return static_cast<std::uint64_t>(_mm_movemask_epi8(_mm_packs_epi16(Lo, Hi)));
+    };
+    TSides Sides;
+    for (std::int32_t Group = 0; Group < 4; ++Group) {
+        const __m128i Levels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Gray + 16 * Group));
+        const __m128i Lo = _mm_unpacklo_epi8(Levels, Zero), Hi = _mm_unpackhi_epi8(Levels, Zero);
+        const __m128i AboveLo = _mm_sub_epi16(_mm_add_epi16(Lo, Lo), Reference);
+        const __m128i AboveHi = _mm_sub_epi16(_mm_add_epi16(Hi, Hi), Reference);
+        const int Shift = 16 * Group;
+        Sides.High |= Bits(_mm_cmpgt_epi16(AboveLo, High), _mm_cmpgt_epi16(AboveHi, High)) << Shift;
+        Sides.Low |= Bits(_mm_cmpgt_epi16(Low, AboveLo), _mm_cmpgt_epi16(Low, AboveHi)) << Shift;
+        Sides.OnOrAbove |= Bits(_mm_cmpgt_epi16(AboveLo, Below), _mm_cmpgt_epi16(AboveHi, Below))
+                           << Shift;
+    }
+    return Sides;
+#else
+    return SidesOneByOne([&](std::int32_t At) { return 2 * Gray[At] - Twice; }, Bound, 0, 64);
+#endif
+}
+
 // The edges where the row crosses a reference level: Above(X) is how far
 // pixel X lies above it, in any unit (a float or a whole number), Hysteresis
 // in the same. The row turns dark where it falls below the reference and
 // goes on to lie more than Hysteresis below it, light the other way round;
 // the edge lies where it crossed, between two pixels' centres. SidesOf(First,
-// Count) tells the sides of Count pixels from First (TSides): the row is
+// Count) tells the sides of Count pixels from First (TSides), bits past them
+// any: the row is
 // taken 64 pixels at a time, from turn to turn, as most of its pixels turn
 // nothing.
 template <typename TLevel, typename TAbove, typename TSidesOf>
@@ -263,9 +320,15 @@ void FindCrossings(std::int32_t Length, TLevel Hysteresis, TAbove Above, TSidesO
     std::uint64_t OnOrAboveBefore = Above(0) >= 0; // of the pixel before the stretch
     for (std::int32_t First = 1; First < Length; First += 64) {
         const std::int32_t Count = std::min(Length - First, 64);
-        const TSides Sides = SidesOf(First, Count);
+        // Only the bits of the stretch's own pixels.
+        const std::uint64_t Own = Count == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << Count) - 1;
+        TSides Sides = SidesOf(First, Count);
+        Sides.High &= Own;
+        Sides.Low &= Own;
+        Sides.OnOrAbove &= Own;
         // The pixels on the other side of the reference from the pixel before.
-        const std::uint64_t Crossings = Sides.OnOrAbove ^ (Sides.OnOrAbove << 1 | OnOrAboveBefore);
+        const std::uint64_t Crossings =
+            (Sides.OnOrAbove ^ (Sides.OnOrAbove << 1 | OnOrAboveBefore)) & Own;
         OnOrAboveBefore = Sides.OnOrAbove >> (Count - 1) & 1;
         const auto Last = [&](std::uint64_t Bits) {
             return First + static_cast<std::int32_t>(std::bit_width(Bits)) - 1;
@@ -314,8 +377,9 @@ void FindEdgesAgainstLocalMean(const std::uint8_t* Gray, std::int32_t Length, st
     std::int32_t Scale = 1;
     for (std::int32_t Count = Radius + 1; Count <= 2 * Radius + 1; ++Count)
         Scale = std::lcm(Scale, Count);
+    // Room past the row for a whole stretch of 64 (FindCrossings).
     const auto Count = static_cast<std::size_t>(std::max(Length, 0));
-    Above.resize(Count);
+    Above.resize(Count + 64);
     const std::int32_t Window = 2 * Radius + 1, Share = Scale / Window;
     // A pixel whose window lies within the row, and one near its ends.
     const auto Inside = [&](std::int32_t X) {
@@ -364,30 +428,10 @@ void FindEdgesAgainstLocalMean(const std::uint8_t* Gray, std::int32_t Length, st
     const auto Bound =
         static_cast<std::int32_t>(std::floor(static_cast<double>(Hysteresis) * Scale));
     const std::int32_t* const Departures = Above.data();
-    const auto AboveAt = [&](std::int32_t At) { return Departures[At]; };
     FindCrossings(
-        Length, Bound, AboveAt,
-        [&](std::int32_t First, std::int32_t Count) {
-#if defined(__SSE2__)
-            if (Count == 64) {
-                // Four pixels at a time.
-                const __m128i High = _mm_set1_epi32(Bound), Low = _mm_set1_epi32(-Bound);
-                const __m128i Below = _mm_set1_epi32(-1);
-                TSides Sides;
-                const auto Bits = [](__m128i Mask) {
-                    return static_cast<std::uint64_t>(_mm_movemask_ps(_mm_castsi128_ps(Mask)));
-                };
-                for (std::int32_t Group = 0; Group < 16; ++Group) {
-                    const __m128i Levels = _mm_loadu_si128(
-                        reinterpret_cast<const __m128i*>(Departures + First + 4 * Group));
-                    Sides.High |= Bits(_mm_cmpgt_epi32(Levels, High)) << (4 * Group);
-                    Sides.Low |= Bits(_mm_cmpgt_epi32(Low, Levels)) << (4 * Group);
-                    Sides.OnOrAbove |= Bits(_mm_cmpgt_epi32(Levels, Below)) << (4 * Group);
-                }
-                return Sides;
-            }
-#endif
-            return SidesOneByOne(AboveAt, Bound, First, Count);
+        Length, Bound, [&](std::int32_t At) { return Departures[At]; },
+        [&](std::int32_t First, std::int32_t) {
+            return SidesOfDepartures(Departures + First, Bound);
         },
         Row);
 }
@@ -401,43 +445,20 @@ void FindEdgesAtLevel(const std::uint8_t* Gray, std::int32_t Length, float Level
     const auto Twice = static_cast<std::int32_t>(std::lround(2 * Level));
     const auto Bound = static_cast<std::int32_t>(std::floor(2 * Hysteresis));
     const auto AboveAt = [&](std::int32_t X) { return 2 * Gray[X] - Twice; };
+    // In 16 bits where twice a level less Twice, and the bound, fit.
+    constexpr std::int32_t Fits = 1024;
+    const bool Narrow = std::abs(Twice) <= Fits && std::abs(Bound) <= Fits;
     FindCrossings(
         Length, Bound, AboveAt,
         [&](std::int32_t First, std::int32_t Count) {
-#if defined(__SSE2__)
-            // Sixteen pixels at a time, in 16 bits, where twice a level less
-            // Twice, and the bound, fit where they lie within 1,024.
-            constexpr std::int32_t Fits = 1024;
-            if (Count == 64 && std::abs(Twice) <= Fits && std::abs(Bound) <= Fits) {
-                const __m128i Zero = _mm_setzero_si128(), Below = _mm_set1_epi16(-1);
-                const __m128i Reference = _mm_set1_epi16(static_cast<std::int16_t>(Twice));
-                const __m128i High = _mm_set1_epi16(static_cast<std::int16_t>(Bound));
-                const __m128i Low = _mm_set1_epi16(static_cast<std::int16_t>(-Bound));
-                TSides Sides;
-                const auto Bits = [](__m128i Lo, __m128i Hi) {
-                    return static_cast<std::uint64_t>(_mm_movemask_epi8(_mm_packs_epi16(Lo, Hi)));
-                };
-                for (std::int32_t Group = 0; Group < 4; ++Group) {
-                    const __m128i Levels = _mm_loadu_si128(
-                        reinterpret_cast<const __m128i*>(Gray + First + 16 * Group));
-                    const __m128i Lo = _mm_unpacklo_epi8(Levels, Zero);
-                    const __m128i Hi = _mm_unpackhi_epi8(Levels, Zero);
-                    const __m128i AboveLo = _mm_sub_epi16(_mm_add_epi16(Lo, Lo), Reference);
-                    const __m128i AboveHi = _mm_sub_epi16(_mm_add_epi16(Hi, Hi), Reference);
-                    const int Shift = 16 * Group;
-                    Sides.High |=
-                        Bits(_mm_cmpgt_epi16(AboveLo, High), _mm_cmpgt_epi16(AboveHi, High))
-                        << Shift;
-                    Sides.Low |= Bits(_mm_cmpgt_epi16(Low, AboveLo), _mm_cmpgt_epi16(Low, AboveHi))
-                                 << Shift;
-                    Sides.OnOrAbove |=
-                        Bits(_mm_cmpgt_epi16(AboveLo, Below), _mm_cmpgt_epi16(AboveHi, Below))
-                        << Shift;
-                }
-                return Sides;
-            }
-#endif
-            return SidesOneByOne(AboveAt, Bound, First, Count);
+            if (!Narrow)
+                return SidesOneByOne(AboveAt, Bound, First, Count);
+            if (Count == 64)
+                return SidesOfLevels(Gray + First, Twice, Bound);
+            // The row's last pixels, past which nothing is read.
+            std::array<std::uint8_t, 64> Last{};
+            std::copy_n(Gray + First, Count, Last.data());
+            return SidesOfLevels(Last.data(), Twice, Bound);
         },
         Row);
 }

@@ -6,6 +6,10 @@
 #include <array>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // The row's dark and light levels are the gray levels below which lie this
@@ -71,7 +75,7 @@ std::pair<std::int32_t, std::int32_t> Levels(const std::uint8_t* Gray, std::int3
 {
     // Counted in four histograms in turn, summed after: a row's neighbouring
     // pixels often share a level, and one count waiting on the last is slow.
-    std::array<std::array<std::int32_t, 256>, 4> Counts{};
+    alignas(16) std::array<std::array<std::int32_t, 256>, 4> Counts{};
     std::int32_t X = 0;
     for (; X + 4 <= Length; X += 4)
         for (std::size_t Part = 0; Part < 4; ++Part)
@@ -85,13 +89,48 @@ std::pair<std::int32_t, std::int32_t> Levels(const std::uint8_t* Gray, std::int3
         return std::int64_t{Counts[0][At]} + Counts[1][At] + Counts[2][At] + Counts[3][At] +
                (Level == Paper.LevelBefore ? Before : 0) + (Level == Paper.LevelAfter ? After : 0);
     };
+    // The pixels of the four levels from First (a multiple of four), or -1
+    // where the paper holds any of those levels: those are summed one by one.
+    const auto BlockAt = [&](std::int32_t First) -> std::int64_t {
+        const auto Holds = [&](std::int32_t Level, std::int64_t Pixels) {
+            return Pixels > 0 && Level >= First && Level < First + 4;
+        };
+        if (Holds(Paper.LevelBefore, Before) || Holds(Paper.LevelAfter, After))
+            return -1;
+#if defined(__SSE2__)
+        const auto Load = [&](std::size_t Part) {
+            return _mm_load_si128(
+                reinterpret_cast<const __m128i*>(&Counts[Part][static_cast<std::size_t>(First)]));
+        };
+        __m128i Sum =
+            _mm_add_epi32(_mm_add_epi32(Load(0), Load(1)), _mm_add_epi32(Load(2), Load(3)));
+        Sum = _mm_add_epi32(Sum, _mm_shuffle_epi32(Sum, _MM_SHUFFLE(1, 0, 3, 2)));
+        Sum = _mm_add_epi32(Sum, _mm_shuffle_epi32(Sum, _MM_SHUFFLE(2, 3, 0, 1)));
+        return _mm_cvtsi128_si32(Sum);
+#else
+        std::int64_t Sum = 0;
+        for (std::int32_t Level = First; Level < First + 4; ++Level)
+            Sum += CountAt(Level);
+        return Sum;
+#endif
+    };
     const std::int64_t Blank = Before + After;
     const auto Outliers =
         static_cast<std::int64_t>(LevelShare * static_cast<float>(Length + Blank));
+    // From either end, four levels at a time while none of them can be the
+    // one, short of the last level, which is never summed.
     std::int32_t Dark = 0, Light = 255;
-    for (std::int64_t Seen = 0; Dark < 255 && (Seen += CountAt(Dark)) <= Outliers;)
+    std::int64_t Seen = 0;
+    for (std::int64_t Block = 0;
+         Dark + 4 < 255 && (Block = BlockAt(Dark)) >= 0 && Seen + Block <= Outliers; Dark += 4)
+        Seen += Block;
+    while (Dark < 255 && (Seen += CountAt(Dark)) <= Outliers)
         ++Dark;
-    for (std::int64_t Seen = 0; Light > 0 && (Seen += CountAt(Light)) <= Outliers;)
+    Seen = 0;
+    for (std::int64_t Block = 0;
+         Light - 4 > 0 && (Block = BlockAt(Light - 3)) >= 0 && Seen + Block <= Outliers; Light -= 4)
+        Seen += Block;
+    while (Light > 0 && (Seen += CountAt(Light)) <= Outliers)
         --Light;
     return {Dark, Light};
 }
