@@ -63,11 +63,19 @@ inline void IndicesToPixels(const std::uint8_t* Indices, const std::uint8_t* Col
         std::memcpy(Out, Colours + 3 * std::size_t{Indices[X]}, 3);
 }
 
-// Palette indices as gray levels.
+// Palette indices as gray levels: four at a time, the loop's own work
+// spread over four lookups.
 inline void IndicesToGray(const std::uint8_t* Indices, const std::uint8_t* Grays,
                           std::size_t Columns, std::uint8_t* Out)
 {
-    for (std::size_t X = 0; X < Columns; ++X)
+    std::size_t X = 0;
+    for (; X + 4 <= Columns; X += 4) {
+        Out[X] = Grays[Indices[X]];
+        Out[X + 1] = Grays[Indices[X + 1]];
+        Out[X + 2] = Grays[Indices[X + 2]];
+        Out[X + 3] = Grays[Indices[X + 3]];
+    }
+    for (; X < Columns; ++X)
         Out[X] = Grays[Indices[X]];
 }
 

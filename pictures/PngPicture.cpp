@@ -454,12 +454,12 @@ template <std::size_t Channels>
     StorePixel<Channels>(OutBelow + Stride - Channels, _mm_srli_si128(Done, 8));
 }
 
-// How many Paeth rows of one byte a pixel UnfilterPaethWave takes at once,
+// How many rows of one byte a pixel UnfilterWave takes at once,
 // one a byte lane, and how many steps of the wave it works out between
 // loading the rows' bytes and storing them back.
 constexpr std::size_t WaveRows = 16;
 // Fewer rows than these go faster in pairs: for one byte a pixel, and for
-// pixels of 3 or 4 bytes, whose wave (UnfilterPaethPixelWave) takes
+// pixels of 3 or 4 bytes, whose wave (UnfilterPixelWave) takes
 // WaveRows / Channels rows at once.
 constexpr std::size_t MinWaveRows = 4;
 constexpr std::size_t MinPixelWaveRows = 3;
@@ -499,11 +499,11 @@ inline __m128i Choose(__m128i Mask, __m128i A, __m128i B)
     return _mm_xor_si128(B, _mm_and_si128(_mm_xor_si128(A, B), Mask));
 }
 
-// AddPaeth for lanes of a byte: the same choice, ties included. The
+// PaethPredictor for lanes of a byte: the same choice, ties included. The
 // distance from the prediction to AboveLeft, |Left - AboveLeft + Above -
 // AboveLeft|, saturates at 255 where both lie on one side of it; the other
 // two never pass 255, so no comparison with it changes.
-inline __m128i AddPaethBytes(__m128i Filtered, __m128i Left, __m128i Above, __m128i AboveLeft)
+inline __m128i PaethBytes(__m128i Left, __m128i Above, __m128i AboveLeft)
 {
     const __m128i AboveOver = _mm_subs_epu8(Above, AboveLeft);
     const __m128i AboveUnder = _mm_subs_epu8(AboveLeft, Above);
@@ -516,13 +516,35 @@ inline __m128i AddPaethBytes(__m128i Filtered, __m128i Left, __m128i Above, __m1
     const __m128i ToAboveLeft =
         _mm_or_si128(_mm_subs_epu8(Over, Under), _mm_subs_epu8(Under, Over));
     const __m128i Nearer = Choose(AtMost(ToAbove, ToAboveLeft), Above, AboveLeft);
-    const __m128i Predicted =
-        Choose(AtMost(ToLeft, _mm_min_epu8(ToAbove, ToAboveLeft)), Left, Nearer);
+    return Choose(AtMost(ToLeft, _mm_min_epu8(ToAbove, ToAboveLeft)), Left, Nearer);
+}
+
+// Which lanes of a wave belong to rows filtered by Sub, and which by
+// Average; the others' rows are Paeth's. Mixed: whether any lane is not.
+struct TLaneFilters {
+    __m128i Sub = _mm_setzero_si128(), Average = _mm_setzero_si128();
+    bool Mixed = false;
+};
+
+// Filtered plus each lane's prediction from the bytes left of it, above it
+// and above left of it: Sub's (Left), Average's (the mean of Left and Above,
+// rounded down) or Paeth's, as Filters say. Without Mixed, Paeth's alone.
+template <bool Mixed>
+inline __m128i AddPredicted(const TLaneFilters& Filters, __m128i Filtered, __m128i Left,
+                            __m128i Above, __m128i AboveLeft)
+{
+    __m128i Predicted = PaethBytes(Left, Above, AboveLeft);
+    if constexpr (Mixed) {
+        const __m128i Mean = _mm_sub_epi8(
+            _mm_avg_epu8(Left, Above), _mm_and_si128(_mm_xor_si128(Left, Above), _mm_set1_epi8(1)));
+        Predicted = Choose(Filters.Sub, Left, Choose(Filters.Average, Mean, Predicted));
+    }
     return _mm_add_epi8(Filtered, Predicted);
 }
 
-// Undoes the Paeth filter of Rows (1..WaveRows) rows of one byte a pixel, one
-// under the other, in place in Wave, laid out as WavePitch says, WaveRows
+// Undoes the filters of Rows (1..WaveRows) rows of one byte a pixel, each
+// Sub, Average or Paeth as Filters say (a lane a row), one under the other,
+// in place in Wave, laid out as WavePitch says, WaveRows
 // rows in all; Above the row above the first. Each row is a lane, a byte
 // behind the row above it: the bytes above it and above left of it are the
 // lane above's last two, lane 0's those of Above. Before its first byte, a
@@ -531,8 +553,9 @@ inline __m128i AddPaethBytes(__m128i Filtered, __m128i Left, __m128i Above, __m1
 // Rows work on rows of 0 and are never read. The lanes' bytes of WaveRows
 // steps are loaded at once, a lane's lying side by side, and turned into a
 // step's lanes side by side.
-[[gnu::noinline]] void UnfilterPaethWave(std::uint8_t* Wave, const std::uint8_t* Above,
-                                         std::size_t Rows, std::size_t Stride)
+template <bool Mixed>
+[[gnu::noinline]] void UnfilterWave(std::uint8_t* Wave, const std::uint8_t* Above, std::size_t Rows,
+                                    std::size_t Stride, const TLaneFilters& Filters)
 {
     // Lane R's byte of step T is at Diagonal + T + R * (Pitch - 1).
     const std::size_t Pitch = WavePitch(Stride);
@@ -550,7 +573,7 @@ inline __m128i AddPaethBytes(__m128i Filtered, __m128i Left, __m128i Above, __m1
             const std::size_t T = First + K;
             const __m128i Up =
                 _mm_or_si128(_mm_slli_si128(Done, 1), _mm_cvtsi32_si128(T < Stride ? Above[T] : 0));
-            Done = AddPaethBytes(Steps[K], Done, Up, AboveLeft);
+            Done = AddPredicted<Mixed>(Filters, Steps[K], Done, Up, AboveLeft);
             Steps[K] = Done;
             AboveLeft = Up;
         }
@@ -585,12 +608,13 @@ void ScatterPixels(__m128i Pixels, std::uint8_t* At, std::size_t Pitch,
     (StorePixelBytes<Channels>(At + Lanes * Pitch, _mm_srli_si128(Pixels, Lanes * Channels)), ...);
 }
 
-// UnfilterPaethWave for pixels of 3 or 4 bytes: Rows (1..WaveRows / Channels)
+// UnfilterWave for pixels of 3 or 4 bytes: Rows (1..WaveRows / Channels)
 // rows laid out alike, each a lane of a pixel, a pixel behind the row above
 // it. A step's pixels are gathered from their rows and scattered back.
-template <std::size_t Channels>
-[[gnu::noinline]] void UnfilterPaethPixelWave(std::uint8_t* Wave, const std::uint8_t* Above,
-                                              std::size_t Rows, std::size_t Stride)
+template <std::size_t Channels, bool Mixed>
+[[gnu::noinline]] void UnfilterPixelWave(std::uint8_t* Wave, const std::uint8_t* Above,
+                                         std::size_t Rows, std::size_t Stride,
+                                         const TLaneFilters& Filters)
 {
     constexpr auto Lanes = std::make_index_sequence<WaveRows / Channels>();
     const std::size_t Pitch = WavePitch(Stride), Width = Stride / Channels;
@@ -602,8 +626,8 @@ template <std::size_t Channels>
         const __m128i Up = _mm_or_si128(_mm_slli_si128(Done, Channels),
                                         T < Width ? PixelBytes<Channels>(Above + T * Channels)
                                                   : _mm_setzero_si128());
-        Done =
-            AddPaethBytes(GatherPixels<Channels>(At, Pitch - Channels, Lanes), Done, Up, AboveLeft);
+        Done = AddPredicted<Mixed>(Filters, GatherPixels<Channels>(At, Pitch - Channels, Lanes),
+                                   Done, Up, AboveLeft);
         ScatterPixels<Channels>(Done, At, Pitch - Channels, Lanes);
         AboveLeft = Up;
     }
@@ -668,36 +692,56 @@ bool Unfilter(TBytes& Pixels, std::size_t Height, std::size_t Stride, std::size_
         const std::uint8_t* Above = Y > 0 ? &Pixels[(Y - 1) * Stride] : None.data();
         const auto Byte = [](int Value) { return static_cast<std::uint8_t>(Value); };
 #if defined(__SSE2__)
-        // The rows a wave takes at once, and the fewest it takes.
+        // The rows a wave takes at once, and the fewest it takes: rows
+        // filtered by Sub, Average or Paeth, whose bytes each wait for the
+        // one left of them. Rows of Up and of no filter go as fast alone.
         const std::size_t MostRows = Channels == 1   ? WaveRows
                                      : Channels >= 3 ? WaveRows / Channels
                                                      : 0;
         const std::size_t FewestRows = Channels == 1 ? MinWaveRows : MinPixelWaveRows;
-        std::size_t PaethRows = 0;
-        while (PaethRows < MostRows && Y + PaethRows < Height &&
-               Pixels[(Y + PaethRows) * (Stride + 1)] == 4)
-            ++PaethRows;
-        if (PaethRows >= FewestRows) {
+        const auto FilterOf = [&](std::size_t Row) { return Pixels[Row * (Stride + 1)]; };
+        std::size_t WaveHeight = 0;
+        TLaneFilters Filters;
+        alignas(16) std::array<std::uint8_t, 16> Subs{}, Averages{};
+        while (WaveHeight < MostRows && Y + WaveHeight < Height &&
+               (FilterOf(Y + WaveHeight) == 1 || FilterOf(Y + WaveHeight) >= 3) &&
+               FilterOf(Y + WaveHeight) <= 4) {
+            const std::uint8_t Of = FilterOf(Y + WaveHeight);
+            const std::size_t Lane = WaveHeight * (Channels == 1 ? 1 : Channels);
+            std::fill_n(&Subs[Lane], Channels == 1 ? 1 : Channels, Of == 1 ? 0xFF : 0);
+            std::fill_n(&Averages[Lane], Channels == 1 ? 1 : Channels, Of == 3 ? 0xFF : 0);
+            Filters.Mixed = Filters.Mixed || Of != 4;
+            ++WaveHeight;
+        }
+        if (WaveHeight >= FewestRows) {
+            Filters.Sub = _mm_load_si128(reinterpret_cast<const __m128i*>(Subs.data()));
+            Filters.Average = _mm_load_si128(reinterpret_cast<const __m128i*>(Averages.data()));
             // The rows' filtered bytes are copied out first: the rows'
             // unfiltered bytes land where those of the rows below lie. The
             // bytes before each row are 0, and a wave leaves them so; what
-            // lies after them, and in its rows past PaethRows, a wave only
+            // lies after them, and in its rows past WaveHeight, a wave only
             // works on for room, and never reads as a row's.
             const std::size_t Pitch = WavePitch(Stride);
             if (Wave.empty())
                 Wave.assign(WaveRows * Pitch, 0);
-            for (std::size_t R = 0; R < PaethRows; ++R)
+            for (std::size_t R = 0; R < WaveHeight; ++R)
                 std::memcpy(&Wave[R * Pitch + WaveLead], &Pixels[(Y + R) * (Stride + 1) + 1],
                             Stride);
-            if (Channels == 1)
-                UnfilterPaethWave(Wave.data(), Above, PaethRows, Stride);
-            else if (Channels == 3)
-                UnfilterPaethPixelWave<3>(Wave.data(), Above, PaethRows, Stride);
+            const auto Run = [&]<bool Mixed>() {
+                if (Channels == 1)
+                    UnfilterWave<Mixed>(Wave.data(), Above, WaveHeight, Stride, Filters);
+                else if (Channels == 3)
+                    UnfilterPixelWave<3, Mixed>(Wave.data(), Above, WaveHeight, Stride, Filters);
+                else
+                    UnfilterPixelWave<4, Mixed>(Wave.data(), Above, WaveHeight, Stride, Filters);
+            };
+            if (Filters.Mixed)
+                Run.template operator()<true>();
             else
-                UnfilterPaethPixelWave<4>(Wave.data(), Above, PaethRows, Stride);
-            for (std::size_t R = 0; R < PaethRows; ++R)
+                Run.template operator()<false>();
+            for (std::size_t R = 0; R < WaveHeight; ++R)
                 std::memcpy(&Pixels[(Y + R) * Stride], &Wave[R * Pitch + WaveLead], Stride);
-            Y += PaethRows - 1;
+            Y += WaveHeight - 1;
             continue;
         }
 #endif

@@ -214,6 +214,15 @@ TEST(PlainPng, PixelsAreThoseOfQtsReader)
          "PPPPPPPPPPPPSPPPUPPA", true},
         {"rgba-paeth-runs", 8, PNG_COLOR_TYPE_RGB_ALPHA, false, 0, false, 0, PNG_ALL_FILTERS, 0,
          false, "PPPPPPPPPPPPSPPPUPPA", true},
+        // Runs of rows filtered by Sub, Average and Paeth mixed, taken at
+        // once whatever the filter, broken by Up and by no filter; on one
+        // byte a pixel, and on three and four.
+        {"gray-mixed-runs", 8, PNG_COLOR_TYPE_GRAY, false, 0, false, 0, PNG_ALL_FILTERS, 0, false,
+         "SAPPASSPAPAPSSAAPAUSAPNPASPAAPSPSAPAS"},
+        {"rgb-mixed-runs", 8, PNG_COLOR_TYPE_RGB, false, 0, false, 0, PNG_ALL_FILTERS, 0, false,
+         "SAPPASUSAPANPSAPA"},
+        {"rgba-mixed-runs", 8, PNG_COLOR_TYPE_RGB_ALPHA, false, 0, false, 0, PNG_ALL_FILTERS, 0,
+         false, "SAPPASUSAPANPSAPA"},
         // Image data in many chunks, and a chunk after it.
         {"rgb-data-in-pieces", 8, PNG_COLOR_TYPE_RGB, false, 0, false, 0, 0, 64},
         {"palette-text-after", 8, PNG_COLOR_TYPE_PALETTE, false, 256, false, 0, 0, 0, true},
