@@ -392,6 +392,7 @@ struct TLighting {
                 W[0] * Contrast[0] + W[1] * Contrast[1] + W[2] * Contrast[2]};
     }
     bool DarkOnLight() const { return std::ranges::min(Contrast) > 0; }
+    bool operator==(const TLighting&) const = default;
 };
 
 // The guards' windows, in modules: the quiet zone's last modules, the left
@@ -677,17 +678,46 @@ class TModel {
 
     // What the model in FDark, lit as Lighting says, leaves of the row over
     // Pixels, per pixel, in contrasts squared.
-    double Leftover(TPixels Pixels, const TLighting& Lighting) const
+    double Leftover(TPixels Pixels, const TLighting& Lighting)
     {
+        const double* const Target = Targets(Pixels, Lighting);
         double Sum = 0;
         for (std::int32_t I = 0; I < Pixels.Count(); ++I) {
-            const auto [Light, Contrast] = Lighting.At(Pixels.First + I + 0.5);
-            const double Miss =
-                (Light - FRow[static_cast<std::size_t>(Pixels.First + I)]) / Contrast -
-                FDark[static_cast<std::size_t>(I)];
+            const double Miss = Target[Pixels.First + I] - FDark[static_cast<std::size_t>(I)];
             Sum += Miss * Miss;
         }
         return Sum / Pixels.Count();
+    }
+
+    // How far below its light level each pixel of the row lies, in its
+    // contrast, as Lighting lights it, at the pixel's index: for Pixels at
+    // least. Kept for the pixels asked for under the lighting asked for last:
+    // a placement moved a little is judged under the same lighting.
+    const double* Targets(TPixels Pixels, const TLighting& Lighting)
+    {
+        if (Lighting != FTargetLighting || FTargetFirst == FTargetEnd) {
+            FTargetLighting = Lighting;
+            FTargetFirst = FTargetEnd = Pixels.First;
+        }
+        FTargets.resize(FRow.size());
+        const auto Fill = [&](std::int32_t From, std::int32_t To) {
+            for (std::int32_t X = From; X < To; ++X) {
+                const auto [Light, Contrast] = Lighting.At(X + 0.5);
+                FTargets[static_cast<std::size_t>(X)] =
+                    (Light - FRow[static_cast<std::size_t>(X)]) / Contrast;
+            }
+        };
+        // The pixels kept stay one stretch: those between it and Pixels are
+        // worked out too.
+        if (Pixels.First < FTargetFirst) {
+            Fill(Pixels.First, FTargetFirst);
+            FTargetFirst = Pixels.First;
+        }
+        if (Pixels.End > FTargetEnd) {
+            Fill(FTargetEnd, Pixels.End);
+            FTargetEnd = Pixels.End;
+        }
+        return FTargets.data();
     }
 
     TPixels Span(const TPlacement& Place, double FromModule, double ToModule) const
@@ -713,12 +743,11 @@ class TModel {
         const double* const Before =
             &FByDigit[Whole * static_cast<std::size_t>(std::max(Digit - 1, 0))];
         FMiss.resize(N);
+        const double* const Target = Targets(Pixels, Lighting) + Pixels.First;
         for (std::size_t I = 0; I < N; ++I) {
             const auto At = static_cast<std::size_t>(Pixels.First - FWhole.First) + I;
             const double Rest = FDark[At] - Own[At] - (WithPrevious ? Before[At] : 0);
-            const double Centre = Pixels.First + static_cast<double>(I) + 0.5;
-            const auto [Light, Contrast] = Lighting.At(Centre);
-            FMiss[I] = (Light - FRow[Pixels.First + I]) / Contrast - Rest;
+            FMiss[I] = Target[I] - Rest;
         }
         FOwn.resize(N * LeftPatternCount);
         FBefore.resize(N * LeftPatternCount);
@@ -847,6 +876,11 @@ class TModel {
 
     const std::vector<float>& FRow;
     std::vector<double> FDark, FMiss, FOwn, FBefore, FByDigit;
+    // What Targets keeps: the pixels FTargetFirst .. FTargetEnd - 1 of
+    // FTargets, lit as FTargetLighting says.
+    std::vector<double> FTargets;
+    TLighting FTargetLighting;
+    std::int32_t FTargetFirst = 0, FTargetEnd = 0;
     std::vector<double> FAdded; // of the digit before, [pixel][pattern]: see Costs
     TPixels FWhole;
     // Left as it comes: Costs sets every cost a half's choice reads before
