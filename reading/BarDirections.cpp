@@ -329,18 +329,31 @@ bool TBarDirections::MayCrossOnLine(std::int32_t Angle, double X0, double Y0, do
             }
         FNearMade[static_cast<std::size_t>(Direction)] = true;
     }
+    const auto TileOf = [](double At, std::int64_t Tiles) {
+        return std::clamp<std::int64_t>(static_cast<std::int64_t>(std::floor(At / TileSize)), 0,
+                                        Tiles - 1);
+    };
+    // A line along the rows or the columns passes every tile from its
+    // start's to its end's, as the steps below would find them.
+    if (Y0 == Y1 || X0 == X1) {
+        const std::int64_t FirstAcross = TileOf(std::min(X0, X1), FTilesAcross);
+        const std::int64_t LastAcross = TileOf(std::max(X0, X1), FTilesAcross);
+        const std::int64_t FirstDown = TileOf(std::min(Y0, Y1), FTilesDown);
+        const std::int64_t LastDown = TileOf(std::max(Y0, Y1), FTilesDown);
+        for (std::int64_t Across = FirstAcross; Across <= LastAcross; ++Across)
+            for (std::int64_t Down = FirstDown; Down <= LastDown; ++Down)
+                if (Near[static_cast<std::size_t>(Across * FTilesDown + Down)])
+                    return true;
+        return false;
+    }
     // Half a tile at a time, so that no tile the line crosses is missed by
     // much: its neighbours are in Near too.
     const double Length = std::hypot(X1 - X0, Y1 - Y0);
     const auto Steps = static_cast<std::int64_t>(std::ceil(Length / (TileSize / 2.0)));
     for (std::int64_t Step = 0; Step <= Steps; ++Step) {
         const double Share = Steps > 0 ? static_cast<double>(Step) / static_cast<double>(Steps) : 0;
-        const auto Across = std::clamp<std::int64_t>(
-            static_cast<std::int64_t>(std::floor((X0 + (X1 - X0) * Share) / TileSize)), 0,
-            FTilesAcross - 1);
-        const auto Down = std::clamp<std::int64_t>(
-            static_cast<std::int64_t>(std::floor((Y0 + (Y1 - Y0) * Share) / TileSize)), 0,
-            FTilesDown - 1);
+        const std::int64_t Across = TileOf(X0 + (X1 - X0) * Share, FTilesAcross);
+        const std::int64_t Down = TileOf(Y0 + (Y1 - Y0) * Share, FTilesDown);
         if (Near[static_cast<std::size_t>(Across * FTilesDown + Down)])
             return true;
     }
