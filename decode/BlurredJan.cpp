@@ -336,11 +336,11 @@ void AddDigit(const TPlacement& Place, const TDrawing& Drawing, std::int32_t Dig
         AddAverage(Drawing, Boundaries, Digit, Pixels, Dark);
 }
 
-void AddGuards(const TPlacement& Place, TPixels Pixels, double* Dark)
+// The same for the guards, each half drawn as Halves says.
+void AddGuards(const TPlacement& Place, const TDrawing (&Halves)[2], TPixels Pixels, double* Dark)
 {
-    const TDrawing Left(Place, 0), Right(Place, SymbolModules - 1);
     for (const auto& [First, End] : GuardBars)
-        AddRun(First < CentreModule ? Left : Right, Place.Boundary(First), Place.Boundary(End), 1,
+        AddRun(Halves[First < CentreModule ? 0 : 1], Place.Boundary(First), Place.Boundary(End), 1,
                Pixels, Dark);
 }
 
@@ -353,8 +353,8 @@ constexpr TChoice NoneKnown = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 // patterns Choice knows, the others at their average.
 void AddSymbol(const TPlacement& Place, const TChoice& Choice, TPixels Pixels, double* Dark)
 {
-    AddGuards(Place, Pixels, Dark);
     const TDrawing Halves[2] = {{Place, 0}, {Place, SymbolModules - 1}};
+    AddGuards(Place, Halves, Pixels, Dark);
     for (std::int32_t Digit = 0; Digit < DigitCount; ++Digit) {
         const TDrawing& Drawing = Halves[Digit < HalfDigits ? 0 : 1];
         // A digit far from every pixel adds nothing.
@@ -509,11 +509,12 @@ class TModel {
         FWhole = Span(Place, -QuietModules, SymbolModules + QuietModules);
         const auto N = static_cast<std::size_t>(FWhole.Count());
         FDark.assign(N, 0);
-        AddGuards(Place, FWhole, FDark.data());
+        const TDrawing Halves[2] = {{Place, 0}, {Place, SymbolModules - 1}};
+        AddGuards(Place, Halves, FWhole, FDark.data());
         FByDigit.assign(N * DigitCount, 0);
         for (std::int32_t Digit = 0; Digit < DigitCount; ++Digit) {
             double* const Own = &FByDigit[N * static_cast<std::size_t>(Digit)];
-            AddDigit(Place, TDrawing(Place, DigitStart(Digit)), Digit,
+            AddDigit(Place, Halves[Digit < HalfDigits ? 0 : 1], Digit,
                      Known[static_cast<std::size_t>(Digit)], FWhole, Own);
             for (std::size_t I = 0; I < N; ++I)
                 FDark[I] += Own[I];
