@@ -48,11 +48,31 @@ inline void RgbToPixels(const std::uint8_t* Rgb, std::size_t Columns, std::uint8
     }
 }
 
-// Red, green and blue as gray levels.
+// Luma's three products, a table a colour: three lookups cost less than
+// three multiplications.
+struct TLumaProducts {
+    std::array<std::uint16_t, 256> Blue, Green, Red;
+};
+inline constexpr TLumaProducts LumaProducts = [] {
+    TLumaProducts Products{};
+    for (std::uint16_t Level = 0; Level < 256; ++Level) {
+        Products.Blue[Level] = static_cast<std::uint16_t>(29 * Level);
+        Products.Green[Level] = static_cast<std::uint16_t>(150 * Level);
+        Products.Red[Level] = static_cast<std::uint16_t>(77 * Level);
+    }
+    return Products;
+}();
+static_assert(Luma(255, 255, 255) == 255 &&
+              LumaProducts.Blue[255] + LumaProducts.Green[255] + LumaProducts.Red[255] ==
+                  29 * 255 + 150 * 255 + 77 * 255);
+
+// Red, green and blue as gray levels: Luma's.
 inline void RgbToGray(const std::uint8_t* Rgb, std::size_t Columns, std::uint8_t* Out)
 {
     for (std::size_t X = 0; X < Columns; ++X, Rgb += 3)
-        Out[X] = Luma(Rgb[2], Rgb[1], Rgb[0]);
+        Out[X] = static_cast<std::uint8_t>(
+            (LumaProducts.Red[Rgb[0]] + LumaProducts.Green[Rgb[1]] + LumaProducts.Blue[Rgb[2]]) >>
+            8);
 }
 
 // Palette indices as 24-bit pixels.
