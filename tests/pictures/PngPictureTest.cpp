@@ -216,9 +216,10 @@ TEST(PlainPng, PixelsAreThoseOfQtsReader)
          false, "PPPPPPPPPPPPSPPPUPPA", true},
         // Runs of rows filtered by Sub, Average and Paeth mixed, taken at
         // once whatever the filter, broken by Up and by no filter; on one
-        // byte a pixel, and on three and four.
+        // byte a pixel, in runs longer than a wave takes (41 rows: 16, 16
+        // and 9), and shorter, and on three and four.
         {"gray-mixed-runs", 8, PNG_COLOR_TYPE_GRAY, false, 0, false, 0, PNG_ALL_FILTERS, 0, false,
-         "SAPPASSPAPAPSSAAPAUSAPNPASPAAPSPSAPAS"},
+         "SAPPASSPAPAPSSAAPAPSPAPPASPSAPAPPSAPSAAPSUSAPNPASPAAPSPSAPASPAPAPPSA"},
         {"rgb-mixed-runs", 8, PNG_COLOR_TYPE_RGB, false, 0, false, 0, PNG_ALL_FILTERS, 0, false,
          "SAPPASUSAPANPSAPA"},
         {"rgba-mixed-runs", 8, PNG_COLOR_TYPE_RGB_ALPHA, false, 0, false, 0, PNG_ALL_FILTERS, 0,
