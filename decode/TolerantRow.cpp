@@ -67,12 +67,12 @@ static_assert(std::ranges::all_of(EdgeSettings,
 constexpr std::int32_t PaperMargin =
     2 * std::ranges::max(EdgeSettings, {}, &TEdgeSetting::Radius).Radius + 1;
 
-// The row's dark and light levels, or an empty pair for an empty row: the
-// Length pixels of Gray and the Before and After pixels of paper beyond them.
-std::pair<std::int32_t, std::int32_t> Levels(const std::uint8_t* Gray, std::int32_t Length,
-                                             std::int64_t Before, std::int64_t After,
-                                             const TPaper& Paper)
+} // namespace
+
+std::pair<std::int32_t, std::int32_t> DarkAndLightLevels(const std::uint8_t* Gray,
+                                                         std::int32_t Length, const TPaper& Paper)
 {
+    const std::int64_t Before = std::max(Paper.Before, 0), After = std::max(Paper.After, 0);
     // Counted in four histograms in turn, summed after: a row's neighbouring
     // pixels often share a level, and one count waiting on the last is slow.
     alignas(16) std::array<std::array<std::int32_t, 256>, 4> Counts{};
@@ -134,6 +134,8 @@ std::pair<std::int32_t, std::int32_t> Levels(const std::uint8_t* Gray, std::int3
         --Light;
     return {Dark, Light};
 }
+
+namespace {
 
 // Row's edges, found on a row with part of its paper held, placed on the whole
 // row: Shift further along it, which is Length long, Paper.Before and
@@ -200,7 +202,7 @@ const std::vector<TRowSymbol>& TTolerantRowReader::Read(const std::uint8_t* Gray
     if (Length <= 0)
         return FFound;
     const std::int64_t Before = std::max(Paper.Before, 0), After = std::max(Paper.After, 0);
-    const auto [Dark, Light] = Levels(Gray, Length, Before, After, Paper);
+    const auto [Dark, Light] = DarkAndLightLevels(Gray, Length, Paper);
     if (Light - Dark < MinContrast) {
         if (Trace && Trace->Progress < 0)
             Trace->Stop = TRowStop::NoContrast;

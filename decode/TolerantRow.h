@@ -15,6 +15,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // A symbol found on a row. Left and Right are its outer edges (the first and
@@ -173,6 +174,14 @@ struct TPaper {
     std::int32_t Before = 0, After = 0;
     std::uint8_t LevelBefore = 255, LevelAfter = 255;
 };
+
+// The dark and light levels of a row of Length gray levels with its Paper
+// (of no pixels where it counts fewer than none), counting the paper's
+// pixels at its levels: the least level at or below which lie more than one
+// in a hundred of all the pixels (255 where no lower one does), and the
+// greatest at or above which as many lie (0 where no higher one does).
+std::pair<std::int32_t, std::int32_t> DarkAndLightLevels(const std::uint8_t* Gray,
+                                                         std::int32_t Length, const TPaper& Paper);
 
 // How a row is read: by its edges, or by fitting a model of a blurred EAN-13
 // to its gray levels where blur has run the bars together and no edge finder

@@ -263,6 +263,49 @@ TEST(TolerantRow, SlopesAreEveryStretchOneWay)
     }
 }
 
+TEST(TolerantRow, DarkAndLightLevelsAreTheRowsAndPapersOutermostHundredth)
+{
+    std::mt19937 Random(5);
+    for (int Row = 0; Row < 3000; ++Row) {
+        // Rows of every length, of levels from a narrow or a wide range, with
+        // paper of either level or none, at levels that often lie together
+        // or at the ends of the scale.
+        std::vector<std::uint8_t> Gray(Random() % 700);
+        const int Low = static_cast<int>(Random() % 256);
+        const int High = Low + static_cast<int>(Random() % static_cast<unsigned>(256 - Low));
+        for (auto& Level : Gray)
+            Level = static_cast<std::uint8_t>(Low + static_cast<int>(Random() % (High - Low + 1)));
+        const auto PaperLevel = [&] {
+            return static_cast<std::uint8_t>(Random() % 3 == 0 ? 255 * (Random() % 2)
+                                                               : Random() % 256);
+        };
+        TPaper Paper;
+        Paper.Before = Random() % 3 == 0 ? 0 : static_cast<std::int32_t>(Random() % 400) - 50;
+        Paper.After = Random() % 3 == 0 ? 0 : static_cast<std::int32_t>(Random() % 400) - 50;
+        Paper.LevelBefore = PaperLevel();
+        Paper.LevelAfter = Random() % 2 == 0 ? Paper.LevelBefore : PaperLevel();
+        // By definition: each level's pixels, the paper's among them.
+        std::array<std::int64_t, 256> Count{};
+        for (const auto Level : Gray)
+            ++Count[Level];
+        Count[Paper.LevelBefore] += std::max(Paper.Before, 0);
+        Count[Paper.LevelAfter] += std::max(Paper.After, 0);
+        const std::int64_t All = static_cast<std::int64_t>(Gray.size()) +
+                                 std::max(Paper.Before, 0) + std::max(Paper.After, 0);
+        const auto Outliers = static_cast<std::int64_t>(0.01f * static_cast<float>(All));
+        int Dark = 0, Light = 255;
+        for (std::int64_t Seen = Count[0]; Dark < 255 && Seen <= Outliers; Seen += Count[++Dark]) {
+        }
+        for (std::int64_t Seen = Count[255]; Light > 0 && Seen <= Outliers;
+             Seen += Count[--Light]) {
+        }
+        const auto Levels =
+            DarkAndLightLevels(Gray.data(), static_cast<std::int32_t>(Gray.size()), Paper);
+        ASSERT_EQ(Levels.first, Dark) << "row " << Row;
+        ASSERT_EQ(Levels.second, Light) << "row " << Row;
+    }
+}
+
 TEST(TolerantRow, EdgesAlternateAndMirror)
 {
     // Dark at both ends: the first run is an empty light run.
