@@ -11,9 +11,11 @@
 
 // The gray level of a pixel: ITU-R BT.601 luma in 8-bit fixed point. The
 // weights sum to 256, so white stays 255 and a gray pixel keeps its level.
+constexpr std::int32_t LumaBlue = 29, LumaGreen = 150, LumaRed = 77;
+static_assert(LumaBlue + LumaGreen + LumaRed == 256);
 constexpr std::uint8_t Luma(std::uint8_t Blue, std::uint8_t Green, std::uint8_t Red)
 {
-    return static_cast<std::uint8_t>((29 * Blue + 150 * Green + 77 * Red) >> 8);
+    return static_cast<std::uint8_t>((LumaBlue * Blue + LumaGreen * Green + LumaRed * Red) >> 8);
 }
 
 // The gray levels of pixels Left .. Right - 1 of a row of 24-bit pixels, into
@@ -56,15 +58,12 @@ struct TLumaProducts {
 inline constexpr TLumaProducts LumaProducts = [] {
     TLumaProducts Products{};
     for (std::uint16_t Level = 0; Level < 256; ++Level) {
-        Products.Blue[Level] = static_cast<std::uint16_t>(29 * Level);
-        Products.Green[Level] = static_cast<std::uint16_t>(150 * Level);
-        Products.Red[Level] = static_cast<std::uint16_t>(77 * Level);
+        Products.Blue[Level] = static_cast<std::uint16_t>(LumaBlue * Level);
+        Products.Green[Level] = static_cast<std::uint16_t>(LumaGreen * Level);
+        Products.Red[Level] = static_cast<std::uint16_t>(LumaRed * Level);
     }
     return Products;
 }();
-static_assert(Luma(255, 255, 255) == 255 &&
-              LumaProducts.Blue[255] + LumaProducts.Green[255] + LumaProducts.Red[255] ==
-                  29 * 255 + 150 * 255 + 77 * 255);
 
 // Red, green and blue as gray levels: Luma's.
 inline void RgbToGray(const std::uint8_t* Rgb, std::size_t Columns, std::uint8_t* Out)

@@ -380,15 +380,8 @@ void FindEdgesAgainstLocalMean(const std::uint8_t* Gray, std::int32_t Length, st
     // Room past the row for a whole stretch of 64 (FindCrossings).
     const auto Count = static_cast<std::size_t>(std::max(Length, 0));
     Above.resize(Count + 64);
-    const std::int32_t Window = 2 * Radius + 1, Share = Scale / Window;
-    // A pixel whose window lies within the row, and one near its ends.
-    const auto Inside = [&](std::int32_t X) {
-        std::int32_t Sum = 0;
-        for (std::int32_t K = -Radius; K <= Radius; ++K)
-            Sum += Gray[X + K];
-        Above[static_cast<std::size_t>(X)] = (Gray[X] * Window - Sum) * Share;
-    };
-    const auto AtEnd = [&](std::int32_t X) {
+    // Each pixel's window, cut short at the row's ends.
+    const auto Departure = [&](std::int32_t X) {
         const std::int32_t First = std::max(X - Radius, 0);
         const std::int32_t End = std::min(X + Radius + 1, Length);
         std::int32_t Sum = 0;
@@ -399,11 +392,13 @@ void FindEdgesAgainstLocalMean(const std::uint8_t* Gray, std::int32_t Length, st
     };
     std::int32_t X = 0;
     for (; X < std::min(Radius, Length); ++X)
-        AtEnd(X);
+        Departure(X);
 #if defined(__SSE2__)
-    // Eight pixels at a time, their windows' sums in 16 bits (at most nine
-    // levels); each departure, there too, times Share in 32 bits.
-    const __m128i Zero = _mm_setzero_si128(), Shares = _mm_set1_epi32(Share);
+    // Eight pixels at a time whose windows lie within the row, their sums in
+    // 16 bits (at most nine levels); each departure, there too, times Scale
+    // over the window's pixels in 32 bits.
+    const std::int32_t Window = 2 * Radius + 1;
+    const __m128i Zero = _mm_setzero_si128(), Shares = _mm_set1_epi32(Scale / Window);
     const __m128i Windows = _mm_set1_epi16(static_cast<std::int16_t>(Window));
     const auto Load = [&](std::int32_t At) {
         return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(Gray + At)),
@@ -413,18 +408,16 @@ void FindEdgesAgainstLocalMean(const std::uint8_t* Gray, std::int32_t Length, st
         __m128i Sum = Zero;
         for (std::int32_t K = -Radius; K <= Radius; ++K)
             Sum = _mm_add_epi16(Sum, Load(X + K));
-        const __m128i Departure = _mm_sub_epi16(_mm_mullo_epi16(Load(X), Windows), Sum);
+        const __m128i Departures = _mm_sub_epi16(_mm_mullo_epi16(Load(X), Windows), Sum);
         std::int32_t* const Out = Above.data() + X;
         _mm_storeu_si128(reinterpret_cast<__m128i*>(Out),
-                         _mm_madd_epi16(_mm_unpacklo_epi16(Departure, Zero), Shares));
+                         _mm_madd_epi16(_mm_unpacklo_epi16(Departures, Zero), Shares));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(Out + 4),
-                         _mm_madd_epi16(_mm_unpackhi_epi16(Departure, Zero), Shares));
+                         _mm_madd_epi16(_mm_unpackhi_epi16(Departures, Zero), Shares));
     }
 #endif
-    for (; X < Length - Radius; ++X)
-        Inside(X);
-    for (X = std::max(X, Length - Radius); X < Length; ++X)
-        AtEnd(X);
+    for (; X < Length; ++X)
+        Departure(X);
     const auto Bound =
         static_cast<std::int32_t>(std::floor(static_cast<double>(Hysteresis) * Scale));
     const std::int32_t* const Departures = Above.data();
