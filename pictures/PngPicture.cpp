@@ -148,15 +148,25 @@ void SetPalette(TPngPicture& Picture, const std::uint8_t* Palette, int Count,
     Picture.Grays = GraysOfColours(Picture.Colours.data());
 }
 
+// Whether every colour of a palette of 256 (blue-green-red) is a gray.
+bool IsGrayPalette(const std::array<std::uint8_t, 3 * 256>& Colours)
+{
+    for (std::size_t At = 0; At < Colours.size(); At += 3)
+        if (Colours[At] != Colours[At + 1] || Colours[At] != Colours[At + 2])
+            return false;
+    return true;
+}
+
 // ------------------------------------------------------ the plainest, at once
 //
 // The plainest PNGs of all, as nearly every camera, scanner and program writes
 // them, are read without libpng, which inflates and unfilters a row at a time:
-// 8 bits a sample, not interlaced, their chunks whole and in order, and of
-// the ancillary chunks only those that libpng takes without a word. Their
-// data is inflated at once, by libdeflate, and unfiltered in place. Any other
-// file, or anything at all amiss, is left to libpng, which reads it or finds
-// what is wrong as before.
+// 8 bits a sample (or 1, 2 or 4 for gray and palettes), not interlaced, their
+// chunks whole and in order, and of the ancillary chunks only those that
+// libpng takes without a word. Their data is inflated at once, by libdeflate,
+// and unfiltered in place, and samples of fewer bits are then spread to a byte
+// each. Any other file, or anything at all amiss, is left to libpng, which
+// reads it or finds what is wrong as before.
 
 constexpr std::array<std::uint8_t, 8> PngSignature = {137, 80, 78, 71, 13, 10, 26, 10};
 
@@ -172,8 +182,8 @@ constexpr std::uint32_t ChunkType(const char (&Name)[5])
            std::uint32_t(std::uint8_t(Name[2])) << 8 | std::uint8_t(Name[3]);
 }
 
-// The bytes a pixel of an 8-bit picture of each PNG colour type; 0 for a type
-// that is none.
+// The samples a pixel of each PNG colour type, a byte each in an 8-bit
+// picture; 0 for a type that is none.
 std::size_t ChannelsOf(std::uint8_t ColourType)
 {
     switch (ColourType) {
@@ -203,9 +213,9 @@ struct TSimpleChunks {
 
 // Whether an ancillary chunk is one libpng takes without a warning: those
 // of a fixed size whose values it only stores (their sizes and ranges
-// checked here). Any other is left to libpng.
+// checked here). Any other is left to libpng. Depth: the bits a sample.
 bool PassesQuietly(std::uint32_t Type, const std::uint8_t* Data, std::uint32_t Length,
-                   std::uint8_t ColourType, TSimpleChunks& Chunks)
+                   std::uint8_t ColourType, std::uint8_t Depth, TSimpleChunks& Chunks)
 {
     switch (Type) {
     case ChunkType("pHYs"):
@@ -213,10 +223,12 @@ bool PassesQuietly(std::uint32_t Type, const std::uint8_t* Data, std::uint32_t L
     case ChunkType("tIME"):
         return Length == 7;
     case ChunkType("sBIT"): {
-        // The significant bits of each colour channel and of alpha, 1 to 8.
+        // The significant bits of each colour channel and of alpha, from 1 to
+        // the bits of a sample (a palette's entries are of 8).
         const std::size_t Channels = ColourType == 3 ? 3 : ChannelsOf(ColourType);
-        return Length == Channels && std::all_of(Data, Data + Length, [](std::uint8_t Bits) {
-                   return Bits >= 1 && Bits <= 8;
+        const std::uint8_t Most = ColourType == 3 ? 8 : Depth;
+        return Length == Channels && std::all_of(Data, Data + Length, [Most](std::uint8_t Bits) {
+                   return Bits >= 1 && Bits <= Most;
                });
     }
     case ChunkType("gAMA"):
@@ -232,9 +244,10 @@ bool PassesQuietly(std::uint32_t Type, const std::uint8_t* Data, std::uint32_t L
 }
 
 // Walks the chunks after the header, from At, to the end chunk, which ends
-// the file; false for anything libpng would have to judge.
+// the file; false for anything libpng would have to judge. Depth: the bits a
+// sample.
 bool ReadChunks(const std::vector<std::uint8_t>& File, std::size_t At, std::uint8_t ColourType,
-                TSimpleChunks& Chunks)
+                std::uint8_t Depth, TSimpleChunks& Chunks)
 {
     bool DataSeen = false, DataEnded = false, PaletteSeen = false, AlphasSeen = false;
     while (File.size() - At >= 12) {
@@ -261,7 +274,9 @@ bool ReadChunks(const std::vector<std::uint8_t>& File, std::size_t At, std::uint
                 return false;
             PaletteSeen = true;
             Chunks.Palette = Data;
-            Chunks.PaletteCount = static_cast<int>(Length / 3);
+            // libpng keeps no more entries than the samples can index, and
+            // judges the opacities against those.
+            Chunks.PaletteCount = std::min(static_cast<int>(Length / 3), 1 << Depth);
             break;
         case ChunkType("tRNS"):
             if (ColourType != 3 || !PaletteSeen || AlphasSeen || DataSeen ||
@@ -276,7 +291,7 @@ bool ReadChunks(const std::vector<std::uint8_t>& File, std::size_t At, std::uint
         default:
             // Ancillary chunks before the image data only: libpng checks the
             // order of some.
-            if (DataSeen || !PassesQuietly(Type, Data, Length, ColourType, Chunks))
+            if (DataSeen || !PassesQuietly(Type, Data, Length, ColourType, Depth, Chunks))
                 return false;
         }
     }
@@ -785,6 +800,38 @@ bool Unfilter(TBytes& Pixels, std::size_t Height, std::size_t Stride, std::size_
     return true;
 }
 
+// Whether Depth bits a sample is of the plainest for ColourType: 8 for every
+// kind, and 1, 2 or 4 for gray and palettes, which PNG alone packs.
+bool DepthIsPlainest(std::uint8_t Depth, std::uint8_t ColourType)
+{
+    return Depth == 8 ||
+           ((ColourType == 0 || ColourType == 3) && (Depth == 1 || Depth == 2 || Depth == 4));
+}
+
+// Spreads Height rows of Width samples of Depth bits, packed from each
+// byte's top bit with Stride bytes a row, into a byte each of Out, Width a
+// row: Levels at their value.
+template <int Depth>
+void Unpack(const std::uint8_t* Packed, std::size_t Stride, std::size_t Width, std::size_t Height,
+            const std::array<std::uint8_t, 256>& Levels, std::uint8_t* Out)
+{
+    constexpr std::size_t PerByte = 8 / Depth;
+    constexpr std::size_t Mask = (1 << Depth) - 1;
+    std::array<std::array<std::uint8_t, PerByte>, 256> Spread;
+    for (std::size_t Byte = 0; Byte < Spread.size(); ++Byte)
+        for (std::size_t S = 0; S < PerByte; ++S)
+            Spread[Byte][S] = Levels[(Byte >> (8 - Depth * (S + 1))) & Mask];
+    const std::size_t Whole = Width / PerByte, Left = Width % PerByte;
+    for (std::size_t Y = 0; Y < Height; ++Y) {
+        const std::uint8_t* In = Packed + Y * Stride;
+        std::uint8_t* Row = Out + Y * Width;
+        for (std::size_t B = 0; B < Whole; ++B)
+            std::memcpy(Row + B * PerByte, Spread[In[B]].data(), PerByte);
+        if (Left != 0)
+            std::memcpy(Row + Whole * PerByte, Spread[In[Whole]].data(), Left);
+    }
+}
+
 // Reads File, the whole of a PNG, into Picture when it is of the plainest kind.
 bool ReadPlainestInto(const std::vector<std::uint8_t>& File, TPngPicture& Picture)
 {
@@ -797,26 +844,34 @@ bool ReadPlainestInto(const std::vector<std::uint8_t>& File, TPngPicture& Pictur
     const std::uint32_t Width = BigEndian(&File[16]), Height = BigEndian(&File[20]);
     const std::uint8_t Depth = File[24], ColourType = File[25];
     const std::size_t Channels = ChannelsOf(ColourType);
+    const bool Packed = Depth < 8;
     // Compression, filtering and interlacing: 0, 0 and none.
-    if (Depth != 8 || Channels == 0 || File[26] != 0 || File[27] != 0 || File[28] != 0 ||
-        Width == 0 || Height == 0 || Width > INT32_MAX || Height > INT32_MAX ||
+    if (!DepthIsPlainest(Depth, ColourType) || Channels == 0 || File[26] != 0 || File[27] != 0 ||
+        File[28] != 0 || Width == 0 || Height == 0 || Width > INT32_MAX || Height > INT32_MAX ||
         !PictureFitsLimit(Width, Height))
         return false;
     TSimpleChunks Chunks;
-    if (!ReadChunks(File, HeaderEnd, ColourType, Chunks))
+    if (!ReadChunks(File, HeaderEnd, ColourType, Depth, Chunks))
+        return false;
+    // Qt's reader gives indices past a short palette's end colours of its own
+    // where a sample has fewer than 8 bits: such palettes are left to it.
+    if (ColourType == 3 && Packed && Chunks.PaletteCount < 1 << Depth)
         return false;
 
-    const std::size_t Stride = Channels * Width;
-    Picture.Pixels.resize(std::size_t{Height} * (Stride + 1));
+    // Packed samples are unfiltered a byte at a time, as PNG filters them.
+    const std::size_t Stride = (Channels * Width * Depth + 7) / 8;
+    TBytes Filtered;
+    TBytes& Rows = Packed ? Filtered : Picture.Pixels;
+    Rows.resize(std::size_t{Height} * (Stride + 1));
     const std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> Inflater(
         libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
     std::size_t Read = 0;
     // The data is one zlib stream, of exactly a filter byte and a row for every row.
     if (!Inflater ||
         libdeflate_zlib_decompress_ex(Inflater.get(), Chunks.Data.data(), Chunks.Data.size(),
-                                      Picture.Pixels.data(), Picture.Pixels.size(), &Read,
+                                      Rows.data(), Rows.size(), &Read,
                                       nullptr) != LIBDEFLATE_SUCCESS ||
-        Read != Chunks.Data.size() || !Unfilter(Picture.Pixels, Height, Stride, Channels))
+        Read != Chunks.Data.size() || !Unfilter(Rows, Height, Stride, Channels))
         return false;
 
     Picture.SetSize(static_cast<std::int32_t>(Width), static_cast<std::int32_t>(Height));
@@ -833,6 +888,34 @@ bool ReadPlainestInto(const std::vector<std::uint8_t>& File, TPngPicture& Pictur
     default:
         Picture.Kind = TPngKind::Rgb;
     }
+    // A palette of grays alone, as scanners write black and white, is held as
+    // the gray levels themselves, which the reading path takes as they are
+    // (a gray's Luma is itself).
+    const bool GrayPalette = Picture.Kind == TPngKind::Palette && IsGrayPalette(Picture.Colours);
+    if (Packed) {
+        // What a sample of each value becomes: gray levels of fewer bits
+        // scaled to 8 bits as libpng scales them (1 to 255, 2 bits by 85, 4
+        // by 17), and palette indices kept, or their grays.
+        std::array<std::uint8_t, 256> Levels{};
+        const int Scale = ColourType == 3 ? 1 : 255 / ((1 << Depth) - 1);
+        for (int Value = 0; Value < 1 << Depth; ++Value)
+            Levels[static_cast<std::size_t>(Value)] =
+                GrayPalette ? Picture.Grays[static_cast<std::size_t>(Value)]
+                            : static_cast<std::uint8_t>(Scale * Value);
+        Picture.Pixels.resize(std::size_t{Height} * Width);
+        Picture.Stride = Width;
+        if (Depth == 1)
+            Unpack<1>(Filtered.data(), Stride, Width, Height, Levels, Picture.Pixels.data());
+        else if (Depth == 2)
+            Unpack<2>(Filtered.data(), Stride, Width, Height, Levels, Picture.Pixels.data());
+        else
+            Unpack<4>(Filtered.data(), Stride, Width, Height, Levels, Picture.Pixels.data());
+    } else if (GrayPalette) {
+        IndicesToGray(Picture.Pixels.data(), Picture.Grays.data(), Picture.Pixels.size(),
+                      Picture.Pixels.data());
+    }
+    if (GrayPalette)
+        Picture.Kind = TPngKind::Gray;
     if (Channels == 2 || Channels == 4)
         ComposeOnWhite(Picture, Channels);
     return true;

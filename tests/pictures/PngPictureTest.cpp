@@ -6,6 +6,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <csetjmp>
@@ -36,6 +37,7 @@ struct TPngLayout {
     // Samples of five levels, scattered, not a spread: Paeth's distances
     // are often equal, and its choice on each kind of tie shows.
     bool FewLevels = false;
+    bool GrayPalette = false; // the palette's entries grays, as scanners write them
 };
 
 constexpr int Width = 29, Height = 7;
@@ -101,9 +103,13 @@ bool WritePng(const std::string& Path, const TPngLayout& Layout)
                  Layout.Interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     std::vector<png_color> Palette;
-    for (int I = 0; I < Layout.PaletteSize; ++I)
-        Palette.push_back({static_cast<png_byte>(I * 37), static_cast<png_byte>(255 - I * 11),
-                           static_cast<png_byte>(I * 91)});
+    for (int I = 0; I < Layout.PaletteSize; ++I) {
+        const auto Gray = static_cast<png_byte>(255 - I * 53);
+        Palette.push_back(Layout.GrayPalette ? png_color{Gray, Gray, Gray}
+                                             : png_color{static_cast<png_byte>(I * 37),
+                                                         static_cast<png_byte>(255 - I * 11),
+                                                         static_cast<png_byte>(I * 91)});
+    }
     if (!Palette.empty())
         png_set_PLTE(Png, Info, Palette.data(), static_cast<int>(Palette.size()));
     if (Layout.Transparency) {
@@ -129,7 +135,17 @@ bool WritePng(const std::string& Path, const TPngLayout& Layout)
             const std::string Names = "NSUAP";
             const int Filter[] = {PNG_FILTER_NONE, PNG_FILTER_SUB, PNG_FILTER_UP, PNG_FILTER_AVG,
                                   PNG_FILTER_PAETH};
-            png_set_filter(Png, PNG_FILTER_TYPE_BASE, Filter[Names.find(Layout.RowFilters[Y])]);
+            int Filters = Filter[Names.find(Layout.RowFilters[Y])];
+            // libpng keeps the row above only for filters it is given before
+            // the first row, and drops the others later. On the first row,
+            // Up gives what no filter gives and Paeth what Sub gives; libpng
+            // keeps the first of equal choices, so the row is filtered as
+            // named and the row above is kept.
+            if (Y == 0 && Filters == PNG_FILTER_NONE)
+                Filters |= PNG_FILTER_UP;
+            if (Y == 0 && Filters == PNG_FILTER_SUB)
+                Filters |= PNG_FILTER_PAETH;
+            png_set_filter(Png, PNG_FILTER_TYPE_BASE, Filters);
             png_write_row(Png, Rows[static_cast<std::size_t>(Y)]);
         }
     } else {
@@ -145,6 +161,36 @@ bool WritePng(const std::string& Path, const TPngLayout& Layout)
     png_write_end(Png, Info);
     png_destroy_write_struct(&Png, &Info);
     return std::fclose(File) == 0;
+}
+
+// The filters of each row of a PNG written by WritePng, by the letters of
+// TPngLayout::RowFilters.
+std::string FiltersOf(const std::string& Path, const TPngLayout& Layout)
+{
+    std::FILE* File = std::fopen(Path.c_str(), "rb");
+    if (!File)
+        return "not read";
+    std::vector<std::uint8_t> Bytes(1 << 20);
+    Bytes.resize(std::fread(Bytes.data(), 1, Bytes.size(), File));
+    std::fclose(File);
+    std::vector<std::uint8_t> Data;
+    for (std::size_t At = 8; At + 12 <= Bytes.size();) {
+        const std::size_t Length = std::size_t{Bytes[At]} << 24 | std::size_t{Bytes[At + 1]} << 16 |
+                                   std::size_t{Bytes[At + 2]} << 8 | Bytes[At + 3];
+        if (std::memcmp(&Bytes[At + 4], "IDAT", 4) == 0)
+            Data.insert(Data.end(), &Bytes[At + 8], &Bytes[At + 8 + Length]);
+        At += 12 + Length;
+    }
+    const std::size_t Stride =
+        (static_cast<std::size_t>(Width * Channels(Layout.Colour) * Layout.Depth) + 7) / 8;
+    std::vector<std::uint8_t> Rows((Stride + 1) * static_cast<std::size_t>(RowsOf(Layout)));
+    uLongf Size = Rows.size();
+    if (uncompress(Rows.data(), &Size, Data.data(), Data.size()) != Z_OK || Size != Rows.size())
+        return "not inflated";
+    std::string Names;
+    for (std::size_t Y = 0; Y < Rows.size(); Y += Stride + 1)
+        Names += Rows[Y] < 5 ? "NSUAP"[Rows[Y]] : '?';
+    return Names;
 }
 
 std::string PathOf(const TPngLayout& Layout)
@@ -170,6 +216,13 @@ TEST(PlainPng, PixelsAreThoseOfQtsReader)
         {"palette-4", 4, PNG_COLOR_TYPE_PALETTE, false, 16},
         {"palette-8", 8, PNG_COLOR_TYPE_PALETTE, false, 256},
         {"palette-8-short", 8, PNG_COLOR_TYPE_PALETTE, false, 20},
+        // Palettes of grays, held as gray levels.
+        {"palette-1-gray", 1, PNG_COLOR_TYPE_PALETTE, false, 2, false, 0, 0, 0, false, nullptr,
+         false, true},
+        {"palette-4-gray", 4, PNG_COLOR_TYPE_PALETTE, false, 16, false, 0, 0, 0, false, nullptr,
+         false, true},
+        {"palette-8-gray-translucent", 8, PNG_COLOR_TYPE_PALETTE, false, 5, true, 0, 0, 0, false,
+         nullptr, false, true},
         {"rgb", 8, PNG_COLOR_TYPE_RGB},
         {"rgb-interlaced", 8, PNG_COLOR_TYPE_RGB, true},
         {"rgb-gamma", 8, PNG_COLOR_TYPE_RGB, false, 0, false, 0.7},
@@ -194,6 +247,13 @@ TEST(PlainPng, PixelsAreThoseOfQtsReader)
         {"rgb-paeth", 8, PNG_COLOR_TYPE_RGB, false, 0, false, 0, PNG_FILTER_PAETH},
         {"rgba-paeth", 8, PNG_COLOR_TYPE_RGB_ALPHA, false, 0, false, 0, PNG_FILTER_PAETH},
         {"rgb-every-filter", 8, PNG_COLOR_TYPE_RGB, false, 0, false, 0, PNG_ALL_FILTERS},
+        // Packed samples, each row's bytes filtered as a byte a pixel.
+        {"gray-1-every-filter", 1, PNG_COLOR_TYPE_GRAY, false, 0, false, 0, PNG_ALL_FILTERS, 0,
+         false, "NSUAPPSAAUP"},
+        {"gray-2-paeth", 2, PNG_COLOR_TYPE_GRAY, false, 0, false, 0, PNG_FILTER_PAETH},
+        {"palette-2-average", 2, PNG_COLOR_TYPE_PALETTE, false, 4, false, 0, PNG_FILTER_AVG},
+        {"palette-4-paeth-runs", 4, PNG_COLOR_TYPE_PALETTE, false, 16, false, 0, PNG_ALL_FILTERS, 0,
+         false, "PPPPPPPPPPPPPPPPPPSPPA"},
         // Rows of one byte a pixel, Paeth's two in a row at the top, after
         // another filter and before one (RowFilters).
         {"gray-paeth-pairs", 8, PNG_COLOR_TYPE_GRAY, false, 0, false, 0, PNG_ALL_FILTERS, 0, false,
@@ -232,6 +292,9 @@ TEST(PlainPng, PixelsAreThoseOfQtsReader)
         SCOPED_TRACE(Case.Name);
         const std::string File = PathOf(Case);
         ASSERT_TRUE(WritePng(File, Case));
+        if (Case.RowFilters) {
+            ASSERT_EQ(FiltersOf(File, Case), Case.RowFilters);
+        }
         const auto Plain = ReadPlainPng(File);
         ASSERT_TRUE(Plain) << "read without Qt";
         TPictureSource Qt(File);
@@ -268,6 +331,14 @@ TEST(PlainPng, ThePlainestAreReadAtOnce)
         {"plainest-rgb", 8, PNG_COLOR_TYPE_RGB, false, 0, false, 0.45455, PNG_ALL_FILTERS},
         {"plainest-rgba", 8, PNG_COLOR_TYPE_RGB_ALPHA, false, 0, false, 0, 0, 64},
         {"plainest-gray-alpha", 8, PNG_COLOR_TYPE_GRAY_ALPHA},
+        // Samples of fewer bits, packed, of gray and palettes, their rows
+        // ending within a byte.
+        {"plainest-gray-1", 1, PNG_COLOR_TYPE_GRAY, false, 0, false, 0, PNG_ALL_FILTERS},
+        {"plainest-gray-2", 2},
+        {"plainest-gray-4", 4, PNG_COLOR_TYPE_GRAY, false, 0, false, 0, PNG_FILTER_PAETH},
+        {"plainest-palette-1", 1, PNG_COLOR_TYPE_PALETTE, false, 2},
+        {"plainest-palette-2", 2, PNG_COLOR_TYPE_PALETTE, false, 4, false, 0, PNG_FILTER_SUB},
+        {"plainest-palette-4", 4, PNG_COLOR_TYPE_PALETTE, false, 16, true},
     };
     for (const auto& Layout : Plainest) {
         SCOPED_TRACE(Layout.Name);
@@ -275,8 +346,9 @@ TEST(PlainPng, ThePlainestAreReadAtOnce)
         EXPECT_TRUE(ReadPlainestPng(BytesOf(PathOf(Layout))));
     }
     const TPngLayout Others[] = {
-        {"other-gray-4", 4},
         {"other-interlaced", 8, PNG_COLOR_TYPE_RGB, true},
+        {"other-gray-2-interlaced", 2, PNG_COLOR_TYPE_GRAY, true},
+        {"other-palette-1-short", 1, PNG_COLOR_TYPE_PALETTE, false, 1},
         {"other-text-after", 8, PNG_COLOR_TYPE_PALETTE, false, 256, false, 0, 0, 0, true},
         {"other-rgb-16", 16, PNG_COLOR_TYPE_RGB},
     };
