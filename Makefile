@@ -59,6 +59,7 @@ bench: build
 	$(BUILD_DIR)/bench/repaint_bench
 	bench/compare-cli.sh $(BUILD_DIR)
 	bench/compare-tolerant.sh $(BUILD_DIR) $(CORPUS)
+	bench/compare-grid.sh $(BUILD_DIR)
 	bench/compare-jobs.sh $(BUILD_DIR)
 	$(MAKE) --no-print-directory corpus
 
