@@ -520,6 +520,32 @@ template <typename TCandidate> std::pair<std::int32_t, std::int32_t> Extent(cons
     return {*First, *Last};
 }
 
+// Whether Short, read as a symbol of ShortKind, holds what a line across part
+// of an EAN-13 whose text is Long reads. A line that leaves a symbol through
+// the ends of its bars, as lines across a turned symbol do by its corners,
+// sees paper beyond the part it crossed, and parts of an EAN-13 are symbols
+// of the shorter kinds: its start guard, left half and centre guard are a
+// UPC-E's bars, the parities of its first digit naming a check digit that
+// holds one time in ten; its third to tenth digits with the bars around them
+// an EAN-8's. The digits such a symbol holds of its own, a UPC-E's six and
+// an EAN-8's first seven, then lie in a row in Long; two symbols printed
+// apart share so many digits hardly ever.
+bool ReadsPartOf(TSymbolKind ShortKind, std::string_view Short, TSymbolKind LongKind,
+                 std::string_view Long)
+{
+    constexpr std::size_t Ean13Digits = 13, ShortDigits = 8;
+    if (LongKind != TSymbolKind::Ean13 || Long.size() < Ean13Digits || Short.size() < ShortDigits)
+        return false;
+    std::string_view Own;
+    if (ShortKind == TSymbolKind::UpcE)
+        Own = Short.substr(1, 6);
+    else if (ShortKind == TSymbolKind::Ean8)
+        Own = Short.substr(0, 7);
+    else
+        return false;
+    return Long.substr(0, Ean13Digits).find(Own) != std::string_view::npos;
+}
+
 } // namespace
 
 bool TTolerantReader::Disputed(const TCandidate& Candidate) const
@@ -535,9 +561,27 @@ bool TTolerantReader::Disputed(const TCandidate& Candidate) const
     });
 }
 
+bool TTolerantReader::PartOfAnother(const TCandidate& Candidate, std::size_t Needed) const
+{
+    const auto [First, Last] = Extent(Candidate);
+    return std::ranges::any_of(Candidates(), [&](const TCandidate& Other) {
+        if (!ReadsPartOf(Candidate.Kind, Candidate.Text, Other.Kind, Other.Text) ||
+            !Counts(Other, Needed))
+            return false;
+        // Within the other's stretch along the lines, and across them no
+        // further from the lines that read it than it is long: its bars go on
+        // beyond those lines.
+        const auto [OtherFirst, OtherLast] = Extent(Other);
+        const auto Reach = static_cast<std::int32_t>(std::ceil(Other.End - Other.Start));
+        return Candidate.Start < Other.End && Other.Start < Candidate.End &&
+               First <= OtherLast + Reach && OtherFirst - Reach <= Last;
+    });
+}
+
 bool TTolerantReader::Counts(const TCandidate& Candidate, std::size_t Needed) const
 {
-    return Candidate.Lines.size() >= Needed && !Disputed(Candidate);
+    return Candidate.Lines.size() >= Needed && !Disputed(Candidate) &&
+           !PartOfAnother(Candidate, Needed);
 }
 
 const TTolerantReader::TCandidate* TTolerantReader::Confirmed(std::size_t Needed,
@@ -561,6 +605,12 @@ const TTolerantReader::TCandidate* TTolerantReader::Search(const TLineSource& Li
     const TCandidate* Best = nullptr;
     // Each line is read once, until the candidates are forgotten.
     FLinesRead.assign(static_cast<std::size_t>(Lines.Last - Lines.First + 1), false);
+    // A symbol of a shorter kind may be part of an EAN-13 that other lines
+    // read (PartOfAnother): every line is read before it is given.
+    const auto MayBePart = [&](const TCandidate& Candidate) {
+        return (Kinds & KindBit(TSymbolKind::Ean13)) && Candidate.Kind != TSymbolKind::Ean13 &&
+               Candidate.Kind != TSymbolKind::Code39;
+    };
     const auto Read = [&](std::int32_t Line) {
         const auto At = static_cast<std::size_t>(Line - Lines.First);
         if (!FLinesRead[At]) {
@@ -568,7 +618,7 @@ const TTolerantReader::TCandidate* TTolerantReader::Search(const TLineSource& Li
             if (ReadLine(Lines, Line, Kinds) && !Options.All)
                 Best = Confirmed(Needed, Lines.Centre);
         }
-        return Best != nullptr;
+        return Best != nullptr && !MayBePart(*Best);
     };
     const auto Every = [](std::int64_t) { return true; };
     const auto Sampled = [](std::int64_t Place) { return Place % SampleEvery == 0; };
@@ -795,6 +845,60 @@ bool TTolerantReader::AnyBarsUnread(TSymbolKinds Kinds, const TSelectionRead& Re
     return Directions().AnyBarsOutside(FPlaces);
 }
 
+bool TTolerantReader::SettleSymbols(std::vector<TFoundSymbol>& Symbols)
+{
+    // Read along lines of different kinds, a symbol and a part of it: the
+    // part lies within the symbol's length of the place the symbol was read.
+    const auto Near = [](const TRect& Part, const TRect& Whole) {
+        const std::int64_t Reach = std::max(Whole.Right - Whole.Left, Whole.Bottom - Whole.Top);
+        return Part.Left < Whole.Right + Reach && Whole.Left < Part.Right + Reach &&
+               Part.Top < Whole.Bottom + Reach && Whole.Top < Part.Bottom + Reach;
+    };
+    // One symbol read along lines of different kinds as two texts: places
+    // that share at least half of the smaller one.
+    const auto Same = [](const TRect& A, const TRect& B) {
+        const auto Area = [](std::int64_t Width, std::int64_t Height) {
+            return std::max<std::int64_t>(Width, 0) * std::max<std::int64_t>(Height, 0);
+        };
+        const std::int64_t Shared = Area(std::min(A.Right, B.Right) - std::max(A.Left, B.Left),
+                                         std::min(A.Bottom, B.Bottom) - std::max(A.Top, B.Top));
+        return 2 * Shared >= std::min(Area(A.Right - A.Left, A.Bottom - A.Top),
+                                      Area(B.Right - B.Left, B.Bottom - B.Top));
+    };
+    const auto Own = [](const TFoundSymbol& Symbol) {
+        return std::string_view(Symbol.Text).substr(0, Symbol.Text.find(' '));
+    };
+    bool Disputed = false;
+    const auto Drop = [&](std::size_t I) {
+        const TFoundSymbol& Symbol = Symbols[I];
+        return std::ranges::any_of(Symbols, [&](const TFoundSymbol& Other) {
+            if (ReadsPartOf(Symbol.Find.Kind, Symbol.Text, Other.Find.Kind, Other.Text) &&
+                Near(Symbol.Find.Place, Other.Find.Place))
+                return true;
+            const bool Outvoted = Other.Find.Kind == Symbol.Find.Kind &&
+                                  Own(Other) != Own(Symbol) &&
+                                  Same(Symbol.Find.Place, Other.Find.Place) &&
+                                  Other.Find.Lines.size() * OutvotedBy >= Symbol.Find.Lines.size();
+            Disputed = Disputed || Outvoted;
+            return Outvoted;
+        });
+    };
+    // Whether each is dropped is told before any is: a symbol disputed by
+    // another is dropped with it.
+    FDropped.assign(Symbols.size(), false);
+    for (std::size_t I = 0; I < Symbols.size(); ++I)
+        FDropped[I] = Drop(I);
+    std::size_t Kept = 0;
+    for (std::size_t I = 0; I < Symbols.size(); ++I)
+        if (!FDropped[I]) {
+            if (Kept != I)
+                Symbols[Kept] = std::move(Symbols[I]);
+            ++Kept;
+        }
+    Symbols.resize(Kept);
+    return !Disputed;
+}
+
 void TTolerantReader::OrderSymbols(std::vector<TFoundSymbol>& Symbols)
 {
     // Top to bottom; symbols whose heights overlap form a band, read left to right.
@@ -984,7 +1088,9 @@ void TTolerantReader::Read(const TPixelRows& Picture, const TRect& Selection, TS
     const std::int64_t Middle =
         std::int64_t{Selection.Top} + (std::int64_t{Selection.Bottom} - Selection.Top) / 2;
 
+    bool Given = false; // a text, into Result
     const auto Decoded = [&](const std::string& Text) {
+        Given = true;
         Result.Status = TSelectionRead::TStatus::Decoded;
         Result.Reason = "decoded";
         Result.Text.assign(Text);
@@ -1024,6 +1130,10 @@ void TTolerantReader::Read(const TPixelRows& Picture, const TRect& Selection, TS
     const auto Finish = [&] {
         if (!Gathered)
             return false;
+        // Texts disputed there are no text: the lines' message says so.
+        FDisagreed = !SettleSymbols(Result.Symbols) || FDisagreed;
+        if (Result.Symbols.empty())
+            return false;
         OrderSymbols(Result.Symbols);
         Decoded(Result.Symbols.front().Text);
         *Result.Tolerant = Result.Symbols.front().Find;
@@ -1035,7 +1145,9 @@ void TTolerantReader::Read(const TPixelRows& Picture, const TRect& Selection, TS
 
     const bool Searchable =
         Right > Left && Middle >= Top && Middle <= Bottom && Middle <= INT32_MAX;
-    try {
+    // Reads the lines of each kind in turn until one kind settles what is
+    // read: a text given, or every symbol gathered.
+    const auto SearchLines = [&] {
         if (Searchable) {
             TLineSource Rows;
             Rows.Picture = &Picture;
@@ -1055,7 +1167,6 @@ void TTolerantReader::Read(const TPixelRows& Picture, const TRect& Selection, TS
             const std::size_t Needed = OneRow ? 1 : 2;
             if (const TCandidate* Best = Search(Rows, Needed, Kinds, Options);
                 Best && Found(*Best, Needed, Rows)) {
-                Finish();
                 return;
             }
             // Specks of noise break the rows apart; each row's median with the
@@ -1068,7 +1179,6 @@ void TTolerantReader::Read(const TPixelRows& Picture, const TRect& Selection, TS
                 Rows.Count = MedianLinesPerSelection;
                 if (const TCandidate* Best = Search(Rows, Needed, Kinds, Options);
                     Best && Found(*Best, Needed, Rows)) {
-                    Finish();
                     return;
                 }
             }
@@ -1094,7 +1204,6 @@ void TTolerantReader::Read(const TPixelRows& Picture, const TRect& Selection, TS
                             ? Search(Columns, 2, Kinds, Options)
                             : nullptr;
                     Best && Found(*Best, 2, Columns)) {
-                    Finish();
                     return;
                 }
                 if (Options.Angles && HoldRows()) {
@@ -1104,7 +1213,6 @@ void TTolerantReader::Read(const TPixelRows& Picture, const TRect& Selection, TS
                         const TLineSource Lines = AngledLines(Angle, Held, Picture);
                         if (const TCandidate* Best = Search(Lines, 2, Kinds, Options);
                             Best && Found(*Best, 2, Lines)) {
-                            Finish();
                             return;
                         }
                     }
@@ -1117,12 +1225,14 @@ void TTolerantReader::Read(const TPixelRows& Picture, const TRect& Selection, TS
                 if (const TCandidate* Best =
                         SearchBlurred(Rows, BlurredLinesPerSelection, Needed, Kinds, Options);
                     Best && Found(*Best, Needed, Rows)) {
-                    Finish();
                     return;
                 }
             }
         }
-        if (Finish())
+    };
+    try {
+        SearchLines();
+        if (Options.All ? Finish() : Given)
             return;
     } catch (const Exception&) {
         // The exact reading below meets the same fault and reports it.

@@ -177,6 +177,9 @@ class TTolerantReader {
     // that read Candidate, on more than a quarter as many lines.
     bool Disputed(const TCandidate& Candidate) const;
     const TCandidate* Confirmed(std::size_t Needed, float Centre) const;
+    // Whether Candidate, of a shorter kind, reads part of a longer symbol
+    // that counts, read beside it on these lines.
+    bool PartOfAnother(const TCandidate& Candidate, std::size_t Needed) const;
     bool Counts(const TCandidate& Candidate, std::size_t Needed) const;
     // Every candidate that counts into Result.Symbols, but those read there
     // already; whether any was.
@@ -187,6 +190,11 @@ class TTolerantReader {
     // Whether a line of Lines saw a symbol where no candidate that counts was read.
     bool AnyUnread(std::size_t Needed) const;
     // Top to bottom; symbols whose heights overlap, left to right.
+    // Drops from Symbols those that read part of another of them, and the
+    // texts of one symbol read along lines of different kinds that disagree,
+    // but one read on OutvotedBy times as many lines; false when any did.
+    bool SettleSymbols(std::vector<TFoundSymbol>& Symbols);
+    std::vector<bool> FDropped; // of SettleSymbols, kept for the next read
     static void OrderSymbols(std::vector<TFoundSymbol>& Symbols);
     // Where Candidate lies and the add-on that counts, into Find, reusing
     // what it holds.

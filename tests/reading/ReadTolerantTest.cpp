@@ -430,6 +430,33 @@ TEST(ReadTolerant, AmongSpecksASymbolNoRowReadsStillReadsBesideOneThatRowsRead)
     EXPECT_EQ(TextsOf(Read), (std::vector<std::string>{"4006381333931", "9784872348880"}));
 }
 
+// A line that leaves an EAN-13 through the ends of its bars just after its
+// centre guard, as lines across a turned symbol do by its corners, crosses
+// what a UPC-E's bars are: a start guard, six digits and an end guard. The
+// left half of 2528482721155, with the parities of its first digit, is the
+// UPC-E 15284822, whose check digit holds.
+TEST(ReadTolerant, APartOfAnEan13IsNoSymbolOfItsOwn)
+{
+    const TRuns Whole = JanRuns("2528482721155");
+    constexpr std::size_t GuardAndHalfAndCentre = 3 + 6 * 4 + 5;
+    const TRuns Part(Whole.begin(), Whole.begin() + GuardAndHalfAndCentre + 1);
+    // The lines through the part read first, from the middle outward.
+    std::vector<TRuns> Rows = Repeat(Whole, 6);
+    for (const auto& Runs : Repeat(Part, 12))
+        Rows.push_back(Runs);
+    TTolerantReader Reader;
+    const TPicture PartAlone(300, Repeat(Part, 6));
+    ASSERT_EQ(Reader.Read(PartAlone.Rows(), PartAlone.Whole(), TSymbology::Jan).Text, "15284822");
+
+    const TPicture Picture(300, Rows);
+    EXPECT_EQ(TextsOf(Reader.Read(Picture.Rows(), Picture.Whole(), TSymbology::Jan, {.All = true})),
+              std::vector<std::string>{"2528482721155"});
+    // A selection whose middle lies nearer the part's middle than the whole
+    // symbol's, which the nearest would otherwise give.
+    const TPicture Right(640, Rows, 2, 200);
+    EXPECT_EQ(Reader.Read(Right.Rows(), Right.Whole(), TSymbology::Jan).Text, "2528482721155");
+}
+
 TEST(ReadTolerant, ManySymbolsOnEveryLine)
 {
     // Forty symbols a row, found among all those read before by where they
