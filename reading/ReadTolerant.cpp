@@ -563,7 +563,7 @@ bool TTolerantReader::Disputed(const TCandidate& Candidate) const
 
 bool TTolerantReader::PartOfAnother(const TCandidate& Candidate, std::size_t Needed) const
 {
-    const auto [First, Last] = Extent(Candidate);
+    const std::pair<std::int32_t, std::int32_t> Lines = Extent(Candidate);
     return std::ranges::any_of(Candidates(), [&](const TCandidate& Other) {
         if (!ReadsPartOf(Candidate.Kind, Candidate.Text, Other.Kind, Other.Text) ||
             !Counts(Other, Needed))
@@ -574,7 +574,7 @@ bool TTolerantReader::PartOfAnother(const TCandidate& Candidate, std::size_t Nee
         const auto [OtherFirst, OtherLast] = Extent(Other);
         const auto Reach = static_cast<std::int32_t>(std::ceil(Other.End - Other.Start));
         return Candidate.Start < Other.End && Other.Start < Candidate.End &&
-               First <= OtherLast + Reach && OtherFirst - Reach <= Last;
+               Lines.first <= OtherLast + Reach && OtherFirst - Reach <= Lines.second;
     });
 }
 
