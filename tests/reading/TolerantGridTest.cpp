@@ -378,6 +378,26 @@ TEST(TolerantGrid, ReadsASymbolAtAnAngleBesideALevelOne)
     EXPECT_EQ(Texts, (std::vector<std::string>{"9784872348880", "1920081045006"}));
 }
 
+// One symbol read as two texts along lines at two angles: an EAN-13 at 2.5
+// pixels a module turned 39 degrees, its left shaded, blurred, with noise and
+// through JPEG, reads as 7272078871025 along lines at 25 degrees and as
+// itself at 30. The two dispute each other: no other text is given.
+TEST(TolerantGrid, TwoTextsOfOneSymbolReadAtTwoAnglesDispute)
+{
+    ZintPicture({"-b", "EANX", "-d", "727210887102", "--notext", "--scale", "1.25"}, "dispute.png");
+    // Turned, shaded over its left, blurred, with noise (the same on every
+    // run) and through JPEG.
+    QStringList Damage = {"-colorspace", "Gray", "-bordercolor", "white", "-border", "20"};
+    Damage += QStringList{"-background", "white", "-rotate", "39"};
+    Damage += QStringList{"-fx", "i < w * 0.42 ? u * 0.35 : u", "-gaussian-blur", "0x0.42"};
+    Damage += QStringList{"-seed", "16", "-attenuate", "0.3", "+noise", "Gaussian"};
+    Damage += QStringList{"-quality", "40"};
+    const QImage Picture(Convert(PicturePath("dispute.png"), Damage, PicturePath("dispute.jpg")));
+    ASSERT_FALSE(Picture.isNull());
+    for (const auto& Symbol : ReadWhole(Picture, TSymbology::Jan).Symbols)
+        EXPECT_EQ(Symbol.Text, "7272108871025");
+}
+
 TEST(TolerantGrid, PicturesWithoutASymbolReadNothing)
 {
     QImage Blank(400, 200, QImage::Format_RGB32);
