@@ -66,10 +66,22 @@ constexpr std::int32_t AngleStep = TBarDirections::Step;
 // At most this many symbols seen but not read are kept for a search of every
 // symbol to look further for.
 constexpr std::size_t MaxUnread = 64;
+// At most this many attempts that went on where a UPC-E or an EAN-8 ends are
+// kept for a search: more than any symbol is read on.
+constexpr std::size_t MaxBarredEnds = 512;
 // A symbol seen but not read is one read on other lines when the attempt
 // began within this many modules of that symbol's end: about the spread of
 // a guard's first edge between lines through a blurred or tilted symbol.
 constexpr float SameEndModules = 3;
+// The lines within this many modules of those that read a UPC-E or an EAN-8
+// that may be part of an EAN-13 are all read. Where it is, those through the
+// EAN-13's bars begin where it began, give or take as many pixels as they
+// lie from those lines (bars turned up to 45 degrees from the lines'
+// normal), and go on where it ends.
+constexpr float BesideModules = 2 * SameEndModules;
+// The modules of a UPC-E and of an EAN-8, from their start guard's first bar
+// to their end guard's last.
+constexpr float UpcEModules = 51, Ean8Modules = 67;
 constexpr std::int64_t AngledLinesPerSelection = 24;
 // Lines a step apart cross a symbol up to half a step from square; a symbol
 // found so is read again at these angles beside, where lines that cross it
@@ -252,6 +264,14 @@ bool TTolerantReader::ReadLine(const TLineSource& Lines, std::int32_t Line, TSym
                            std::max(Attempt.Start, Attempt.End) + Levels.Offset,
                            Attempt.Start + Levels.Offset, Attempt.Module, Attempt.Reversed,
                            Attempt.Seen});
+    const bool ShorterBarred =
+        Attempt.Stop == TRowStop::RightQuietZone &&
+        (Attempt.Kind == TSymbolKind::UpcE || Attempt.Kind == TSymbolKind::Ean8);
+    const bool Ean13Unread =
+        Attempt.Kind == TSymbolKind::Ean13 && Attempt.Recognised && Attempt.Stop != TRowStop::Read;
+    if ((ShorterBarred || Ean13Unread) && FBarredEnds.size() < MaxBarredEnds)
+        FBarredEnds.push_back(
+            {Line, Attempt.Start + Levels.Offset, Attempt.Module, Attempt.Reversed, Attempt.Kind});
     if (Lines.Angle == 0 && !Lines.FromColumns && !Lines.Blurred && Attempt.Found &&
         Attempt.Kind == TSymbolKind::Ean13)
         FStartRows.push_back(
@@ -289,6 +309,7 @@ bool TTolerantReader::AnyOverlapping(float Start, float End, TVisit Visit) const
 
 void TTolerantReader::ForgetCandidates()
 {
+    FBarredEnds.clear();
     FCandidateCount = 0;
     FByStart.clear();
     FLongest = 0;
@@ -546,6 +567,15 @@ bool ReadsPartOf(TSymbolKind ShortKind, std::string_view Short, TSymbolKind Long
     return Long.substr(0, Ean13Digits).find(Own) != std::string_view::npos;
 }
 
+// Whether a symbol of Kind read as Text may be part of an EAN-13 (ReadsPartOf):
+// an EAN-8, or a UPC-E of number system 1. An EAN-13's left half begins with
+// a digit of odd parity, as the parities of number system 1 do; those of
+// number system 0, nearly every UPC-E printed, begin with an even one.
+bool MayBePartOfEan13(TSymbolKind Kind, std::string_view Text)
+{
+    return Kind == TSymbolKind::Ean8 || (Kind == TSymbolKind::UpcE && Text.starts_with('1'));
+}
+
 } // namespace
 
 bool TTolerantReader::Disputed(const TCandidate& Candidate) const
@@ -563,7 +593,25 @@ bool TTolerantReader::Disputed(const TCandidate& Candidate) const
 
 bool TTolerantReader::PartOfAnother(const TCandidate& Candidate, std::size_t Needed) const
 {
+    if (!MayBePartOfEan13(Candidate.Kind, Candidate.Text))
+        return false;
     const std::pair<std::int32_t, std::int32_t> Lines = Extent(Candidate);
+    // Lines beside those that read it, as many as a text needs and half as
+    // many as read it, began where it begins and went on: they found bars
+    // where its quiet zone should be, or an EAN-13 past its centre guard.
+    // The bars go on there, as an EAN-13's do beyond the part that a line
+    // leaving it through the ends of its bars reads.
+    const float Begun = Candidate.Reversed ? Candidate.End : Candidate.Start;
+    const auto Barred = std::ranges::count_if(FBarredEnds, [&](const TBarredEnd& End) {
+        const std::int32_t Apart =
+            std::max({Lines.first - End.Line, End.Line - Lines.second, std::int32_t{0}});
+        return (End.Kind == Candidate.Kind || End.Kind == TSymbolKind::Ean13) &&
+               End.Reversed == Candidate.Reversed && Apart <= BesideModules * End.Module &&
+               std::fabs(End.Begun - Begun) <= SameEndModules * End.Module + Apart;
+    });
+    if (const auto BarredLines = static_cast<std::size_t>(Barred);
+        BarredLines >= Needed && 2 * BarredLines >= Candidate.Lines.size())
+        return true;
     return std::ranges::any_of(Candidates(), [&](const TCandidate& Other) {
         if (!ReadsPartOf(Candidate.Kind, Candidate.Text, Other.Kind, Other.Text) ||
             !Counts(Other, Needed))
@@ -605,11 +653,10 @@ const TTolerantReader::TCandidate* TTolerantReader::Search(const TLineSource& Li
     const TCandidate* Best = nullptr;
     // Each line is read once, until the candidates are forgotten.
     FLinesRead.assign(static_cast<std::size_t>(Lines.Last - Lines.First + 1), false);
-    // A symbol of a shorter kind may be part of an EAN-13 that other lines
-    // read (PartOfAnother): every line is read before it is given.
-    const auto MayBePart = [&](const TCandidate& Candidate) {
-        return (Kinds & KindBit(TSymbolKind::Ean13)) && Candidate.Kind != TSymbolKind::Ean13 &&
-               Candidate.Kind != TSymbolKind::Code39;
+    // A symbol that may be part of an EAN-13 that other lines show
+    // (PartOfAnother): every line is read before it is given.
+    const auto MayBePart = [](const TCandidate& Candidate) {
+        return MayBePartOfEan13(Candidate.Kind, Candidate.Text);
     };
     const auto Read = [&](std::int32_t Line) {
         const auto At = static_cast<std::size_t>(Line - Lines.First);
@@ -631,6 +678,10 @@ const TTolerantReader::TCandidate* TTolerantReader::Search(const TLineSource& Li
     };
     if (!Options.All) {
         FromMiddleOutward(Lines.First, Lines.Last, Lines.Middle, Lines.Count, Every, Read);
+        if (Best && MayBePart(*Best)) {
+            ReadBesideShorterKinds(Lines, Kinds);
+            Best = Confirmed(Needed, Lines.Centre);
+        }
     } else {
         FromMiddleOutward(Lines.First, Lines.Last, Lines.Middle, Lines.Count, Sampled, Read);
         // A text that too few lines of the sample read has the lines beside
@@ -693,6 +744,7 @@ const TTolerantReader::TCandidate* TTolerantReader::Search(const TLineSource& Li
                                          Read(Line);
                               });
         }
+        ReadBesideShorterKinds(Lines, Kinds);
         Best = Confirmed(Needed, Lines.Centre);
     }
     if (!Best)
@@ -701,6 +753,36 @@ const TTolerantReader::TCandidate* TTolerantReader::Search(const TLineSource& Li
                 return Disputed(Candidate);
             });
     return Best;
+}
+
+void TTolerantReader::ReadBesideShorterKinds(const TLineSource& Lines, TSymbolKinds Kinds)
+{
+    // Gathered first: reading adds candidates. A line passed over for the
+    // bars the measure saw there was never read.
+    FShorterBeside.clear();
+    for (const auto& Candidate : Candidates()) {
+        if (!MayBePartOfEan13(Candidate.Kind, Candidate.Text))
+            continue;
+        const auto [First, Last] = Extent(Candidate);
+        const float Module = (Candidate.End - Candidate.Start) /
+                             (Candidate.Kind == TSymbolKind::UpcE ? UpcEModules : Ean8Modules);
+        const auto Reach = static_cast<std::int64_t>(std::ceil(BesideModules * Module));
+        for (std::int64_t Line = std::max<std::int64_t>(First - Reach, Lines.First);
+             Line <= std::min<std::int64_t>(Last + Reach, Lines.Last); ++Line) {
+            const auto At = static_cast<std::size_t>(Line - Lines.First);
+            if (!FLinesRead[At] ||
+                (Lines.Gated && !MayCrossBars(Lines, static_cast<std::int32_t>(Line))))
+                FShorterBeside.push_back(static_cast<std::int32_t>(Line));
+        }
+    }
+    std::ranges::sort(FShorterBeside);
+    FShorterBeside.erase(std::ranges::unique(FShorterBeside).begin(), FShorterBeside.end());
+    TLineSource Ungated = Lines;
+    Ungated.Gated = false;
+    for (const std::int32_t Line : FShorterBeside) {
+        FLinesRead[static_cast<std::size_t>(Line - Lines.First)] = true;
+        ReadLine(Ungated, Line, Kinds);
+    }
 }
 
 const TTolerantReader::TCandidate*

@@ -177,8 +177,9 @@ class TTolerantReader {
     // that read Candidate, on more than a quarter as many lines.
     bool Disputed(const TCandidate& Candidate) const;
     const TCandidate* Confirmed(std::size_t Needed, float Centre) const;
-    // Whether Candidate, of a shorter kind, reads part of a longer symbol
-    // that counts, read beside it on these lines.
+    // Whether Candidate, of a shorter kind, reads part of an EAN-13: one
+    // that counts, read beside it on these lines, or one that lines beside
+    // it, half as many as read it, found going on where it ends.
     bool PartOfAnother(const TCandidate& Candidate, std::size_t Needed) const;
     bool Counts(const TCandidate& Candidate, std::size_t Needed) const;
     // Every candidate that counts into Result.Symbols, but those read there
@@ -256,6 +257,23 @@ class TTolerantReader {
         std::array<char, 8> Read; // what it read, as TRowTrace::Seen
     };
     std::vector<TUnread> FUnread;
+    // The attempts on the lines of the search under way that went on where
+    // a UPC-E or an EAN-8 ends: one of those that found bars where its quiet
+    // zone should be, or an EAN-13 read past its centre guard but not read.
+    // On which line, where its start guard began, its module, and which way
+    // it was read.
+    struct TBarredEnd {
+        std::int32_t Line;
+        float Begun, Module;
+        bool Reversed;
+        TSymbolKind Kind;
+    };
+    std::vector<TBarredEnd> FBarredEnds;
+    // Reads the lines beside each candidate on Lines that may be part of an
+    // EAN-13 that are not read yet, whatever bars the measure saw there, for
+    // PartOfAnother.
+    void ReadBesideShorterKinds(const TLineSource& Lines, TSymbolKinds Kinds);
+    std::vector<std::int32_t> FShorterBeside; // of ReadBesideShorterKinds
     // The rows on which a JAN symbol's start was found: where a symbol
     // blurred past its edges may lie.
     struct TStartRow {

@@ -455,6 +455,19 @@ TEST(ReadTolerant, APartOfAnEan13IsNoSymbolOfItsOwn)
     // symbol's, which the nearest would otherwise give.
     const TPicture Right(640, Rows, 2, 200);
     EXPECT_EQ(Reader.Read(Right.Rows(), Right.Whole(), TSymbology::Jan).Text, "2528482721155");
+
+    // Where the EAN-13 itself reads on no line, a right digit smudged, the
+    // lines through it find bars where the UPC-E's quiet zone should be.
+    TRuns Smudged = Whole;
+    Smudged[GuardAndHalfAndCentre + 4 * 1 + 1] += 8;
+    std::vector<TRuns> Unread = Repeat(Smudged, 6);
+    for (const auto& Runs : Repeat(Part, 6))
+        Unread.push_back(Runs);
+    const TPicture Alone(300, Unread);
+    for (const bool All : {false, true})
+        EXPECT_NE(Reader.Read(Alone.Rows(), Alone.Whole(), TSymbology::Jan, {.All = All}).Text,
+                  "15284822")
+            << (All ? "every symbol" : "the nearest");
 }
 
 TEST(ReadTolerant, ManySymbolsOnEveryLine)
