@@ -775,8 +775,9 @@ void TTolerantReader::ReadBesideShorterKinds(const TLineSource& Lines, TSymbolKi
                 FShorterBeside.push_back(static_cast<std::int32_t>(Line));
         }
     }
-    std::ranges::sort(FShorterBeside);
-    FShorterBeside.erase(std::ranges::unique(FShorterBeside).begin(), FShorterBeside.end());
+    std::sort(FShorterBeside.begin(), FShorterBeside.end());
+    FShorterBeside.erase(std::unique(FShorterBeside.begin(), FShorterBeside.end()),
+                         FShorterBeside.end());
     TLineSource Ungated = Lines;
     Ungated.Gated = false;
     for (const std::int32_t Line : FShorterBeside) {
