@@ -22,9 +22,10 @@ std::unique_ptr<TPictureFile> ReadPlainPng(const std::string& File);
 
 // The PNG whose whole bytes are File when it is of the plainest kind, as
 // nearly every camera, scanner and program writes them: 8 bits a sample (or
-// 1, 2 or 4 for gray and palettes), not interlaced, every chunk whole with its checksum, in order,
-// the image data inflating to exactly its rows, and of the ancillary chunks before the image data
-// only those that libpng takes without a word (pHYs, tIME, sBIT, and gAMA or sRGB); nothing after
-// the end chunk. Read at once, with libdeflate, giving the pixels libpng gives. Null for any other
-// file, which ReadPlainPng leaves to libpng.
+// 1, 2 or 4 for gray and palettes), not interlaced, every chunk whole with its
+// checksum, in order, the image data inflating to exactly its rows, and of the
+// ancillary chunks before the image data only those that libpng takes without
+// a word (pHYs, tIME, sBIT, and gAMA or sRGB); nothing after the end chunk.
+// Read at once, with libdeflate, giving the pixels libpng gives. Null for any
+// other file, which ReadPlainPng leaves to libpng.
 std::unique_ptr<TPictureFile> ReadPlainestPng(const std::vector<std::uint8_t>& File);

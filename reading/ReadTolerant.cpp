@@ -541,6 +541,22 @@ template <typename TCandidate> std::pair<std::int32_t, std::int32_t> Extent(cons
     return {*First, *Last};
 }
 
+// Whether places A and B overlap, or lie less than Reach apart.
+bool WithinReach(const TRect& A, const TRect& B, std::int64_t Reach)
+{
+    return A.Left < B.Right + Reach && B.Left < A.Right + Reach && A.Top < B.Bottom + Reach &&
+           B.Top < A.Bottom + Reach;
+}
+
+// Whether a symbol of Kind read as Text may be part of an EAN-13:
+// an EAN-8, or a UPC-E of number system 1. An EAN-13's left half begins with
+// a digit of odd parity, as the parities of number system 1 do; those of
+// number system 0, nearly every UPC-E printed, begin with an even one.
+bool MayBePartOfEan13(TSymbolKind Kind, std::string_view Text)
+{
+    return Kind == TSymbolKind::Ean8 || (Kind == TSymbolKind::UpcE && Text.starts_with('1'));
+}
+
 // Whether Short, read as a symbol of ShortKind, holds what a line across part
 // of an EAN-13 whose text is Long reads. A line that leaves a symbol through
 // the ends of its bars, as lines across a turned symbol do by its corners,
@@ -555,25 +571,12 @@ bool ReadsPartOf(TSymbolKind ShortKind, std::string_view Short, TSymbolKind Long
                  std::string_view Long)
 {
     constexpr std::size_t Ean13Digits = 13, ShortDigits = 8;
-    if (LongKind != TSymbolKind::Ean13 || Long.size() < Ean13Digits || Short.size() < ShortDigits)
+    if (LongKind != TSymbolKind::Ean13 || !MayBePartOfEan13(ShortKind, Short) ||
+        Long.size() < Ean13Digits || Short.size() < ShortDigits)
         return false;
-    std::string_view Own;
-    if (ShortKind == TSymbolKind::UpcE)
-        Own = Short.substr(1, 6);
-    else if (ShortKind == TSymbolKind::Ean8)
-        Own = Short.substr(0, 7);
-    else
-        return false;
+    const std::string_view Own =
+        ShortKind == TSymbolKind::UpcE ? Short.substr(1, 6) : Short.substr(0, 7);
     return Long.substr(0, Ean13Digits).find(Own) != std::string_view::npos;
-}
-
-// Whether a symbol of Kind read as Text may be part of an EAN-13 (ReadsPartOf):
-// an EAN-8, or a UPC-E of number system 1. An EAN-13's left half begins with
-// a digit of odd parity, as the parities of number system 1 do; those of
-// number system 0, nearly every UPC-E printed, begin with an even one.
-bool MayBePartOfEan13(TSymbolKind Kind, std::string_view Text)
-{
-    return Kind == TSymbolKind::Ean8 || (Kind == TSymbolKind::UpcE && Text.starts_with('1'));
 }
 
 } // namespace
@@ -653,11 +656,6 @@ const TTolerantReader::TCandidate* TTolerantReader::Search(const TLineSource& Li
     const TCandidate* Best = nullptr;
     // Each line is read once, until the candidates are forgotten.
     FLinesRead.assign(static_cast<std::size_t>(Lines.Last - Lines.First + 1), false);
-    // A symbol that may be part of an EAN-13 that other lines show
-    // (PartOfAnother): every line is read before it is given.
-    const auto MayBePart = [](const TCandidate& Candidate) {
-        return MayBePartOfEan13(Candidate.Kind, Candidate.Text);
-    };
     const auto Read = [&](std::int32_t Line) {
         const auto At = static_cast<std::size_t>(Line - Lines.First);
         if (!FLinesRead[At]) {
@@ -665,7 +663,9 @@ const TTolerantReader::TCandidate* TTolerantReader::Search(const TLineSource& Li
             if (ReadLine(Lines, Line, Kinds) && !Options.All)
                 Best = Confirmed(Needed, Lines.Centre);
         }
-        return Best != nullptr && !MayBePart(*Best);
+        // One that may be part of an EAN-13 that other lines show
+        // (PartOfAnother) has every line read before it is given.
+        return Best != nullptr && !MayBePartOfEan13(Best->Kind, Best->Text);
     };
     const auto Every = [](std::int64_t) { return true; };
     const auto Sampled = [](std::int64_t Place) { return Place % SampleEvery == 0; };
@@ -678,7 +678,7 @@ const TTolerantReader::TCandidate* TTolerantReader::Search(const TLineSource& Li
     };
     if (!Options.All) {
         FromMiddleOutward(Lines.First, Lines.Last, Lines.Middle, Lines.Count, Every, Read);
-        if (Best && MayBePart(*Best)) {
+        if (Best && MayBePartOfEan13(Best->Kind, Best->Text)) {
             ReadBesideShorterKinds(Lines, Kinds);
             Best = Confirmed(Needed, Lines.Centre);
         }
@@ -840,10 +840,9 @@ bool TTolerantReader::KeepAll(std::size_t Needed, const TLineSource& Lines,
     // Places that overlap, or lie closer than a quarter of their extent: the
     // lines that read a symbol may come in bands apart, as noise allows.
     const auto Overlap = [](const TRect& A, const TRect& B) {
-        const std::int64_t Reach =
-            std::max({A.Right - A.Left, A.Bottom - A.Top, B.Right - B.Left, B.Bottom - B.Top}) / 4;
-        return A.Left < B.Right + Reach && B.Left < A.Right + Reach && A.Top < B.Bottom + Reach &&
-               B.Top < A.Bottom + Reach;
+        return WithinReach(
+            A, B,
+            std::max({A.Right - A.Left, A.Bottom - A.Top, B.Right - B.Left, B.Bottom - B.Top}) / 4);
     };
     bool Kept = false;
     for (const auto& Candidate : Candidates()) {
@@ -933,9 +932,8 @@ bool TTolerantReader::SettleSymbols(std::vector<TFoundSymbol>& Symbols)
     // Read along lines of different kinds, a symbol and a part of it: the
     // part lies within the symbol's length of the place the symbol was read.
     const auto Near = [](const TRect& Part, const TRect& Whole) {
-        const std::int64_t Reach = std::max(Whole.Right - Whole.Left, Whole.Bottom - Whole.Top);
-        return Part.Left < Whole.Right + Reach && Whole.Left < Part.Right + Reach &&
-               Part.Top < Whole.Bottom + Reach && Whole.Top < Part.Bottom + Reach;
+        return WithinReach(Part, Whole,
+                           std::max(Whole.Right - Whole.Left, Whole.Bottom - Whole.Top));
     };
     // One symbol read along lines of different kinds as two texts: places
     // that share at least half of the smaller one.

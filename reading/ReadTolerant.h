@@ -190,12 +190,12 @@ class TTolerantReader {
     bool AnyBarsUnread(TSymbolKinds Kinds, const TSelectionRead& Result);
     // Whether a line of Lines saw a symbol where no candidate that counts was read.
     bool AnyUnread(std::size_t Needed) const;
-    // Top to bottom; symbols whose heights overlap, left to right.
     // Drops from Symbols those that read part of another of them, and the
     // texts of one symbol read along lines of different kinds that disagree,
     // but one read on OutvotedBy times as many lines; false when any did.
     bool SettleSymbols(std::vector<TFoundSymbol>& Symbols);
     std::vector<bool> FDropped; // of SettleSymbols, kept for the next read
+    // Top to bottom; symbols whose heights overlap, left to right.
     static void OrderSymbols(std::vector<TFoundSymbol>& Symbols);
     // Where Candidate lies and the add-on that counts, into Find, reusing
     // what it holds.
